@@ -1,0 +1,96 @@
+// The test double of the platform: records every call, plays scripted
+// window messages into the pump, keeps a virtual millisecond clock, and turns
+// "end at once" into an unwinding (the exception Ended) that the test
+// catches, so a test sees that nothing ran after it.
+//
+// Checklist of what it supports:
+//  - process: scripted previous instance and command line; End throws Ended
+//  - message box: recorded, returns at once
+//  - window: recorded; a fixed client size and device context
+//  - pump: a script of messages, with "queue empty" marks between pumps
+//  - pixel format and context: scripted results, recorded with arguments
+//  - timer and sleep: virtual; Sleep advances the clock by what it asked for
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tovarin {
+
+// Thrown by FakePlatform::End(): the program has ended at once.
+struct Ended {};
+
+class FakePlatform : public Platform {
+ public:
+  // --- What the fake answers (set by the test) --------------------------
+  bool prevInstance = false;
+  std::string commandLine;
+  float width = 1024;
+  float height = 768;
+  HDC dc = 0x44C;
+  int pixelFormat = 1;           // ChoosePixelFormat's answer; 0 = none
+  HGLRC contextToCreate = 0x10;  // wglCreateContext's answer; 0 = failure
+  // Readings that timeGetTime returns first, in order; once they are used
+  // up it returns the virtual clock `now`.
+  std::deque<std::uint32_t> clockReadings;
+  std::uint32_t now = 0;
+
+  // --- What the program did (read by the test) --------------------------
+  // Every call, in order, as "Name" or "Name:argument".
+  std::vector<std::string> calls;
+  std::vector<std::string> messages;  // message-box texts
+  std::vector<std::uint32_t> sleeps;  // Sleep arguments
+  int ended = 0;                      // times End was called
+
+  // Called after each recorded call with its record; a test can end the run
+  // or change the fake from here (for example from a SwapBuffers).
+  std::function<void(const std::string& call)> onCall;
+
+  // Queues one message for the pump.
+  void Post(const WindowEvent& event) { script_.push_back(event); }
+  // Marks the end of a pump's queue: the PeekMessage that reaches it answers
+  // "none left", and the next one goes on with the messages after it.
+  void PostQueueEmpty() { script_.push_back(std::nullopt); }
+  void PostKeyDown(std::int16_t keyCode = 65, std::int16_t shift = 0);
+  void PostMouseMove(float x, float y, std::int16_t button = 0);
+  void PostClose();
+
+  std::size_t CountCalls(const std::string& prefix) const;
+
+  // --- Platform ----------------------------------------------------------
+  bool PrevInstance() override;
+  std::string CommandLine() override;
+  [[noreturn]] void End() override;
+  void MsgBox(std::string_view text) override;
+  void CreateSaverWindow() override;
+  void ShowWindow() override;
+  void SetScaleModePixels() override;
+  float ScaleWidth() override;
+  float ScaleHeight() override;
+  HDC GetDC() override;
+  std::optional<WindowEvent> PeekMessage() override;
+  int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override;
+  bool SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& pfd) override;
+  HGLRC wglCreateContext(HDC hdc) override;
+  bool wglMakeCurrent(HDC hdc, HGLRC hglrc) override;
+  bool wglDeleteContext(HGLRC hglrc) override;
+  bool SwapBuffers(HDC hdc) override;
+  std::uint32_t timeGetTime() override;
+  void Sleep(std::uint32_t milliseconds) override;
+
+  // The last request handed to ChoosePixelFormat and SetPixelFormat.
+  std::optional<PIXELFORMATDESCRIPTOR> chosenRequest;
+  std::optional<PIXELFORMATDESCRIPTOR> setRequest;
+
+ private:
+  void Record(std::string call);
+  std::deque<std::optional<WindowEvent>> script_;
+};
+
+}  // namespace tovarin

@@ -1,0 +1,116 @@
+// The whole contract that Tovarin asks of the system it runs on.
+//
+// A port to another system provides one class derived from Platform. Nothing
+// above platform/ sees the window system: events arrive as plain values, the
+// window and its rendering contexts as small integer handles.
+//
+// Backends: platform/sdl (the real one, SDL2 on X11) and platform/fake (the
+// test double, which records every call and keeps a virtual clock).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovarin {
+
+// The window's device context: the same value for the window's whole life.
+using HDC = std::uint32_t;
+// A rendering context, as a 32-bit value; 0 is "no context".
+using HGLRC = std::uint32_t;
+
+// The pixel-format request that InitGL fills and hands to ChoosePixelFormat
+// and then, unchanged, to SetPixelFormat. Fields that are not listed are
+// zero in the request, so they are left out here.
+struct PIXELFORMATDESCRIPTOR {
+  std::uint16_t nSize = 0;
+  std::uint16_t nVersion = 0;
+  std::uint32_t dwFlags = 0;
+  std::uint8_t iPixelType = 0;
+  std::uint8_t cColorBits = 0;
+  std::uint8_t cDepthBits = 0;
+  std::uint8_t iLayerType = 0;
+};
+
+inline constexpr std::uint32_t PFD_DOUBLEBUFFER = 0x01;
+inline constexpr std::uint32_t PFD_DRAW_TO_WINDOW = 0x04;
+inline constexpr std::uint32_t PFD_SUPPORT_OPENGL = 0x20;
+inline constexpr std::uint8_t PFD_TYPE_RGBA = 0;
+inline constexpr std::uint8_t PFD_MAIN_PLANE = 0;
+
+// One pending window message, as the pump hands it to the saver window.
+struct WindowEvent {
+  enum class Kind {
+    KeyDown,    // a key went down (any key, modifiers alone included)
+    MouseMove,  // the pointer moved over the window, or entered it
+    Close,      // the window is being closed by someone else (window manager)
+  };
+  Kind kind = Kind::KeyDown;
+  std::int16_t KeyCode = 0;  // KeyDown: the key
+  std::int16_t Shift = 0;    // KeyDown, MouseMove: Shift = 1, Ctrl = 2, Alt = 4
+  std::int16_t Button = 0;   // MouseMove: left = 1, right = 2, middle = 4
+  float X = 0;               // MouseMove: pointer position in client pixels
+  float Y = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- Process ---------------------------------------------------------
+  // True when another instance of the program, of this user on this
+  // display, is already running. The first call also claims the name for
+  // this process, for its whole life.
+  virtual bool PrevInstance() = 0;
+  // What follows the program's name on the command line, the arguments
+  // joined by single blanks; empty when there are none.
+  virtual std::string CommandLine() = 0;
+  // Ends the program at once: no further code of the program runs.
+  [[noreturn]] virtual void End() = 0;
+
+  // --- Message box -----------------------------------------------------
+  // A modal box with the text, one OK button, no icon and the application
+  // title as caption; returns when the user has dismissed it.
+  virtual void MsgBox(std::string_view text) = 0;
+
+  // --- Window ----------------------------------------------------------
+  // Creates the saver window, hidden: borderless, covering the screen, no
+  // task-bar entry, key preview, an invisible pointer.
+  virtual void CreateSaverWindow() = 0;
+  // Makes the window visible (not modal) and gives it the keyboard.
+  virtual void ShowWindow() = 0;
+  // Sets the client area's coordinate unit to pixels (the only unit here).
+  virtual void SetScaleModePixels() = 0;
+  // The client area's size in pixels of the drawing surface.
+  virtual float ScaleWidth() = 0;
+  virtual float ScaleHeight() = 0;
+  // The window's own device context.
+  virtual HDC GetDC() = 0;
+
+  // --- Pumping of pending window messages ------------------------------
+  // The next pending message of the program's windows, or nothing when
+  // none is left. Never waits.
+  virtual std::optional<WindowEvent> PeekMessage() = 0;
+
+  // --- Pixel format and rendering context ------------------------------
+  // The index of the pixel format closest to the request, 0 when there is
+  // none at all.
+  virtual int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) = 0;
+  virtual bool SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& pfd) = 0;
+  // A new rendering context for the window, 0 on failure.
+  virtual HGLRC wglCreateContext(HDC hdc) = 0;
+  // Makes the context current on the window; (0, 0) makes none current.
+  virtual bool wglMakeCurrent(HDC hdc, HGLRC hglrc) = 0;
+  virtual bool wglDeleteContext(HGLRC hglrc) = 0;
+  // Shows the finished back buffer.
+  virtual bool SwapBuffers(HDC hdc) = 0;
+
+  // --- Timer and sleep -------------------------------------------------
+  // Milliseconds since an arbitrary start, wrapping from 4294967295 to 0.
+  virtual std::uint32_t timeGetTime() = 0;
+  // Waits at least the given number of milliseconds, without spinning.
+  virtual void Sleep(std::uint32_t milliseconds) = 0;
+};
+
+}  // namespace tovarin

@@ -1,0 +1,9 @@
+// The program: the real platform, then Main.
+#include "platform/sdl/sdl_platform.h"
+#include "startup/module1.h"
+
+int main(int argc, char** argv) {
+  tovarin::SdlPlatform platform(argc, argv);
+  tovarin::Main(platform);
+  return 0;
+}
