@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""The install and the Debian package: the settings file is well-formed XML,
+the manual page renders without warnings, and the package holds exactly what
+the install puts in place."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD_DIR = ""
+SOURCE_DIR = ""
+
+
+def run(*args, **kwargs):
+    return subprocess.run(args, check=True, capture_output=True, text=True, timeout=120, **kwargs)
+
+
+def tree(root):
+    """Every file and link below root, as paths relative to it."""
+    found = set()
+    for folder, _dirs, files in os.walk(root):
+        for name in files:
+            found.add(os.path.relpath(os.path.join(folder, name), root))
+    return found
+
+
+class Package(unittest.TestCase):
+    # The settings file that lists the saver in XScreenSaver's settings parses.
+    def test_settings_file_is_well_formed(self):
+        run("xmllint", "--noout", os.path.join(SOURCE_DIR, "dist", "tovarin.xml"))
+
+    # The manual page renders, with its name and switches, and groff has no complaint.
+    def test_manual_page_renders(self):
+        page = os.path.join(SOURCE_DIR, "dist", "tovarin.6")
+        env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
+        result = run("man", "--warnings", "-l", page, env=env)
+        self.assertIn("TOVARIN(6)", result.stdout)
+        for word in ("/S", "/C", "/P", "/A", "--root", "XSCREENSAVER_WINDOW"):
+            self.assertIn(word, result.stdout)
+        self.assertEqual(result.stderr.strip(), "")
+
+    # The package's file list is what the install puts in place, the
+    # XScreenSaver entry a link to the program.
+    def test_package_holds_what_the_install_does(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            staged = os.path.join(scratch, "staged")
+            run("cmake", "--install", BUILD_DIR, "--prefix", "/usr",
+                env=dict(os.environ, DESTDIR=staged))
+            installed = tree(staged)
+            for expected in ("usr/bin/tovarin", "usr/libexec/xscreensaver/tovarin",
+                             "usr/share/xscreensaver/config/tovarin.xml",
+                             "usr/share/man/man6/tovarin.6"):
+                self.assertIn(expected, installed)
+            link = os.path.join(staged, "usr/libexec/xscreensaver/tovarin")
+            self.assertTrue(os.path.islink(link))
+            self.assertEqual(os.path.realpath(link), os.path.join(staged, "usr/bin/tovarin"))
+
+            run("cpack", "-G", "DEB", "-B", os.path.join(scratch, "pkg"),
+                "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"))
+            debs = [name for name in os.listdir(os.path.join(scratch, "pkg")) if name.endswith(".deb")]
+            self.assertEqual(len(debs), 1)
+            deb = os.path.join(scratch, "pkg", debs[0])
+            unpacked = os.path.join(scratch, "unpacked")
+            run("dpkg-deb", "-x", deb, unpacked)
+            self.assertEqual(tree(unpacked), installed)
+            depends = run("dpkg-deb", "-f", deb, "Depends").stdout
+            for runtime in ("libsdl2", "libglut", "libglu1", "libgl1"):
+                self.assertIn(runtime, depends)
+
+
+if __name__ == "__main__":
+    BUILD_DIR, SOURCE_DIR = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
