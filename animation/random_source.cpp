@@ -10,9 +10,12 @@ std::uint32_t Pcg32Source::NextBits() {
   return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
 }
 
-float Pcg32Source::Next() {
-  // 24 bits fill a float's significand exactly: k * 2^-24 for k < 2^24.
-  return static_cast<float>(NextBits() >> 8) * 0x1p-24f;
+float Pcg32Source::Next() { return UnitFloat(NextBits()); }
+
+float Pcg32Source::UnitFloat(std::uint32_t bits) {
+  // 24 bits fill a float's significand exactly: k * 2^-24 for k < 2^24, so
+  // the largest is 1 - 2^-24 and no rounding can reach 1.
+  return static_cast<float>(bits >> 8) * 0x1p-24f;
 }
 
 }  // namespace tovarin

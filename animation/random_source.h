@@ -22,6 +22,8 @@ class Pcg32Source final : public RandomSource {
   float Next() override;
   // The next raw 32-bit output.
   std::uint32_t NextBits();
+  // The float that one raw output stands for: its top 24 bits times 2^-24.
+  static float UnitFloat(std::uint32_t bits);
 
  private:
   std::uint64_t state_ = 0x853c49e6748fea9bULL;

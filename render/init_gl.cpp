@@ -1,7 +1,59 @@
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+
+#include "render/glut_shapes.h"
 #include "saver/form1.h"
 
 namespace tovarin {
 
-bool Form1::InitGL() { return true; }
+namespace {
+
+// The message shown when the window cannot get any OpenGL surface at all.
+constexpr const char* kNoPixelFormatMessage = "ChoosePixelFormat 失敗！";
+
+// The surface the saver asks for: a double-buffered RGBA window surface with
+// 24 colour bits and a 16-bit depth buffer, every other field zero.
+PIXELFORMATDESCRIPTOR SaverPixelFormatRequest() {
+  PIXELFORMATDESCRIPTOR pfd{};
+  pfd.nSize = 40;
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 24;
+  pfd.cDepthBits = 16;
+  pfd.iLayerType = PFD_MAIN_PLANE;
+  return pfd;
+}
+
+}  // namespace
+
+// Makes the window an OpenGL surface with a current context and the base
+// state of the whole run; false (after telling the user) when the window can
+// have no surface at all.
+bool Form1::InitGL() {
+  platform_.SetScaleModePixels();
+  glutInitDisplayMode(GLUT_DOUBLE);
+
+  const PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
+  const int pixelFormat = platform_.ChoosePixelFormat(platform_.GetDC(), pfd);
+  if (pixelFormat == 0) {
+    platform_.MsgBox(kNoPixelFormatMessage);
+    return false;
+  }
+  platform_.SetPixelFormat(platform_.GetDC(), pixelFormat, pfd);
+  hRC = platform_.wglCreateContext(platform_.GetDC());
+  platform_.wglMakeCurrent(platform_.GetDC(), *hRC);
+
+  // Without a context (hRC is 0) GLUT stays uninitialised and the frames
+  // draw no shapes; the GL calls below then change nothing.
+  PrepareGlutShapes();
+
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_DEPTH_TEST);
+  glShadeModel(GL_FLAT);
+  return true;
+}
 
 }  // namespace tovarin

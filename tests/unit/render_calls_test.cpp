@@ -1,0 +1,222 @@
+// The render members' calls, in order and argument by argument, with the
+// platform's calls in between: the surface set-up, the view and lights, and
+// the frame sequence with its materials and its computed arguments.
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+#include "render/glut_shapes.h"
+#include "saver/form1.h"
+#include "tests/unit/gl_fixture.h"
+#include "tests/unit/gl_recorder.h"
+
+namespace tovarin {
+namespace {
+
+// The float nearest to a value, widened back to a double. Kept out of line:
+// GCC 12's SLP vectoriser drops the rounding when it pairs two such double
+// to float to double round trips.
+[[gnu::noinline]] double AsFloat(double value) { return static_cast<float>(value); }
+
+GlCall Gl(const char* name, std::vector<double> args = {}) { return GlCall{name, std::move(args), {}}; }
+GlCall On(const std::string& platformRecord) { return GlCall{platformRecord, {}, {}}; }
+
+// Records the GL calls and the fake's calls of one test into one log.
+class RenderCallsTest : public GlContextTest {
+ protected:
+  void SetUp() override {
+    GlContextTest::SetUp();
+    Listen(fake);
+  }
+  void TearDown() override {
+    SetGlLog(nullptr);
+    GlContextTest::TearDown();
+  }
+  void Listen(FakePlatform& platform) {
+    platform.onCall = [this](const std::string& call) { log.push_back(On(call)); };
+  }
+  void Record() {
+    log.clear();
+    SetGlLog(&log);
+  }
+  std::vector<GlCall> log;
+};
+
+// The platform calls and the base state, in order: pixels first, GLUT's
+// display mode, the device context asked for before each of the four
+// surface calls, GLUT readied with only the program's name (the first time
+// in a process), then blending, the depth test and flat shading.
+TEST_F(RenderCallsTest, InitGLSequence) {
+  const bool glutWasReady = GlutShapesReady();
+  Form1 form(fake);
+  Record();
+  EXPECT_TRUE(form.InitGL());
+  std::vector<GlCall> expected = {
+      On("SetScaleModePixels"),
+      Gl("glutInitDisplayMode", {GLUT_DOUBLE}),
+      On("GetDC"),
+      On("ChoosePixelFormat:0x44c"),
+      On("GetDC"),
+      On("SetPixelFormat:0x44c,1"),
+      On("GetDC"),
+      On("wglCreateContext:0x44c"),
+      On("GetDC"),
+      On("wglMakeCurrent:0x44c,0x10"),
+  };
+  if (!glutWasReady) expected.push_back(GlCall{"glutInit", {1, 0}, {"tovarin"}});
+  for (const GlCall& call :
+       {Gl("glEnable", {GL_BLEND}), Gl("glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}),
+        Gl("glDepthFunc", {GL_LEQUAL}), Gl("glEnable", {GL_DEPTH_TEST}), Gl("glShadeModel", {GL_FLAT})}) {
+    expected.push_back(call);
+  }
+  EXPECT_EQ(log, expected);
+  EXPECT_TRUE(GlutShapesReady());
+}
+
+// Without any surface, only the message follows the failed choice: no
+// OpenGL call at all.
+TEST_F(RenderCallsTest, InitGLWithoutAnySurfaceMakesNoGlCall) {
+  fake.pixelFormat = 0;
+  Form1 form(fake);
+  Record();
+  EXPECT_FALSE(form.InitGL());
+  const std::vector<GlCall> expected = {
+      On("SetScaleModePixels"),      Gl("glutInitDisplayMode", {GLUT_DOUBLE}), On("GetDC"),
+      On("ChoosePixelFormat:0x44c"), On("MsgBox:ChoosePixelFormat 失敗！"),
+  };
+  EXPECT_EQ(log, expected);
+}
+
+// The view: projection selected and reset, the four values widened exactly
+// into gluPerspective (the aspect ratio of 1024 x 768 as the double of the
+// float 1.3333334), then the viewport from the surface's width and height.
+// The lights: three colours, then lighting and the lights on, in order.
+TEST_F(RenderCallsTest, SetupViewAndSetupLightsSequence) {
+  Form1 form(fake);
+  Record();
+  const float fovy = 45;
+  const float aspect = static_cast<float>(1024.0 / 768.0);
+  const float zNear = 3;
+  const float zFar = 40;
+  form.SetupView(fovy, aspect, zNear, zFar);
+  form.SetupLights();
+  const std::vector<GlCall> expected = {
+      Gl("glMatrixMode", {GL_PROJECTION}),
+      Gl("glLoadIdentity"),
+      Gl("gluPerspective", {45, 1.33333337306976318359375, 3, 40}),
+      On("ScaleWidth"),
+      On("ScaleHeight"),
+      Gl("glViewport", {0, 0, 1024, 768}),
+      Gl("glLightfv", {GL_LIGHT0, GL_AMBIENT, 0.4f, 0.2f, 0.1f, 0.2f}),
+      Gl("glLightfv", {GL_LIGHT1, GL_DIFFUSE, 0.3f, 0.3f, 0.3f, 0.0f}),
+      Gl("glLightfv", {GL_LIGHT2, GL_SPECULAR, 0.5f, 0.5f, 0.5f, 0.4f}),
+      Gl("glEnable", {GL_LIGHTING}),
+      Gl("glEnable", {GL_LIGHT0}),
+      Gl("glEnable", {GL_LIGHT1}),
+      Gl("glEnable", {GL_LIGHT2}),
+  };
+  EXPECT_EQ(log, expected);
+}
+
+struct StateCase {
+  const char* what;
+  double PosX, PosY, OffsetZ, AngleX, AngleY;
+  std::int32_t FrameCount;
+  float Pulse;
+};
+
+// The frame as it must reach OpenGL and GLUT for a state, written out call by
+// call with each computed argument in its own precision.
+std::vector<GlCall> ExpectedFrame(const StateCase& s) {
+  const double pulse = s.Pulse;
+  const double edge = 1.5 - pulse / 2.0;                     // 64-bit
+  const double squash = AsFloat(1.0 - pulse);                // 64-bit, rounded once
+  const double radius = (pulse + 0.5) * 0.4;                 // 64-bit
+  const float spin = static_cast<float>(s.FrameCount * -5);  // 32-bit integer product
+  return {
+      Gl("glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}),
+      Gl("glMatrixMode", {GL_MODELVIEW}),
+      Gl("glLoadIdentity"),
+      Gl("glTranslatef", {AsFloat(s.PosX), AsFloat(s.PosY), AsFloat(s.OffsetZ - 15.0)}),
+      Gl("glRotatef", {AsFloat(s.AngleY), 0, 1, 0}),
+      Gl("glRotatef", {AsFloat(s.AngleX), 1, 0, 0}),
+      // The wire cube.
+      Gl("glMaterialfv", {GL_FRONT_AND_BACK, GL_SPECULAR, 0.5f, 0.5f, 0.5f, 0.5f}),
+      Gl("glMaterialfv", {GL_FRONT, GL_SHININESS, 20}),
+      Gl("glMaterialfv", {GL_FRONT, GL_AMBIENT_AND_DIFFUSE, 1, 0, 0, 1}),
+      Gl("glutWireCube", {edge}),
+      // The solid cube.
+      Gl("glMaterialfv", {GL_FRONT, GL_AMBIENT_AND_DIFFUSE, 0.2f, 0.9f, 0.2f, 1}),
+      Gl("glMaterialfv", {GL_FRONT, GL_SPECULAR, 0, 0, 0, 0}),
+      Gl("glMaterialfv", {GL_FRONT, GL_SHININESS, 128}),
+      Gl("glPushMatrix"),
+      Gl("glScalef", {squash, 1, 1}),
+      Gl("glutSolidCube", {0.7}),
+      Gl("glPopMatrix"),
+      // The spheres.
+      Gl("glMaterialfv", {GL_FRONT, GL_AMBIENT_AND_DIFFUSE, 0.9f, 0.6f, 0.3f, 1}),
+      Gl("glMaterialfv", {GL_FRONT, GL_SPECULAR, 0.7f, 1, 0.2f, 0.5f}),
+      Gl("glMaterialfv", {GL_FRONT, GL_SHININESS, 10}),
+      Gl("glTranslatef", {0.5f, 0, 0}),
+      Gl("glutSolidSphere", {radius, 10, 10}),
+      Gl("glTranslatef", {-1, 0, 0}),
+      Gl("glutSolidSphere", {radius, 10, 10}),
+      Gl("glTranslatef", {0.5f, 0, 0}),
+      // The octahedron.
+      Gl("glScalef", {1.5f, 1.5f, 1.5f}),
+      Gl("glMaterialfv", {GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, 0.1f, 0.2f, 0.7f, 0.3f}),
+      Gl("glMaterialfv", {GL_FRONT_AND_BACK, GL_SPECULAR, 0.2f, 0.2f, 1, 1}),
+      Gl("glMaterialfv", {GL_FRONT, GL_SHININESS, 20}),
+      Gl("glPushMatrix"),
+      Gl("glRotatef", {spin, 0, 0, 1}),
+      Gl("glutSolidOctahedron"),
+      Gl("glPopMatrix"),
+      // The swap, and nothing after it.
+      On("GetDC"),
+      On("SwapBuffers:0x44c"),
+  };
+}
+
+// Every frame makes exactly the calls of the frame sequence, with the state's
+// values rounded where and only where the drawing takes 32-bit floats: the
+// first frame's pulse and the fifth frame's depth tell 64 from 32-bit
+// arithmetic apart, 7199 frames give the spin -35995, full pulse flattens
+// the cube.
+TEST_F(RenderCallsTest, DrawSceneSequence) {
+  const StateCase cases[] = {
+      {"at rest", 0, 0, 0, 0, 0, 0, 0},
+      {"first frame", 0.1000000014901161, 0.2000000029802322, 0, 2, 5, 1,
+       static_cast<float>(std::fabs(std::cos(0.2)))},
+      {"fifth frame", 0.5000000074505806, 1.0000000149011612, std::sin(5 / 20.0) * 10.0, 10, 25, 5,
+       static_cast<float>(std::fabs(std::cos(0.6)))},
+      {"last frame of the count", -4.05, 4.1, -10, 358, 355, 7199, 1},
+      {"turned and moved", 1.25, -2.5, 9.719, 30, 50, 1799, 1},
+  };
+  Form1 form(fake);
+  ASSERT_TRUE(form.InitGL());
+  form.SetupView(45, static_cast<float>(1024.0 / 768.0), 3, 40);
+  form.SetupLights();
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    form.PosX = c.PosX;
+    form.PosY = c.PosY;
+    form.OffsetZ = c.OffsetZ;
+    form.AngleX = c.AngleX;
+    form.AngleY = c.AngleY;
+    form.FrameCount = c.FrameCount;
+    form.Pulse = c.Pulse;
+    Record();
+    form.DrawScene();
+    SetGlLog(nullptr);
+    EXPECT_EQ(log, ExpectedFrame(c));
+  }
+}
+
+}  // namespace
+}  // namespace tovarin
