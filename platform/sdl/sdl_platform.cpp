@@ -1,38 +1,354 @@
+// The real backend: SDL2 on X11. See sdl_platform.h for what it supports.
 #include "platform/sdl/sdl_platform.h"
 
+#include <SDL.h>
+#include <langinfo.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <clocale>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "platform/sdl/cursor_masks.h"
+#include "platform/sdl/monotonic_clock.h"
+#include "platform/sdl/sdl_events.h"
 
 namespace tovarin {
 
+namespace {
+
+// The window's one device context: the same value for the window's life.
+constexpr HDC kDeviceContext = 1;
+// The pixel formats that ChoosePixelFormat can name: the request as it was
+// made, and the closest one with any colour and depth sizes.
+constexpr int kExactFormat = 1;
+constexpr int kClosestFormat = 2;
+
+// The flags of both forms of the saver window: hidden until shown,
+// borderless, no task-bar entry, and sized to the display when it is made
+// (a window made full screen covers the panels also without a window
+// manager, which a later request to maximise would not).
+constexpr Uint32 kWindowFlags =
+    SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+// Keeps a child that SDL forks for a message box from outliving the
+// program: killed with it, so no box stays on the screen alone.
+pid_t programPid = 0;
+void FollowParentOnFork() {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != programPid) _exit(0);  // the program ended before the line above
+}
+
+// Writes text to standard error as it would stand in a box, one line per line.
+void WriteToStandardError(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size() + 1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines += text[i];
+  }
+  lines += '\n';
+  std::fwrite(lines.data(), 1, lines.size(), stderr);
+  std::fflush(stderr);
+}
+
+// SDL's box draws its text in the character set of the user's locale, which
+// it takes from the environment; where that is not UTF-8 (the plain C
+// locale, say), the Japanese texts would not show, so the box is given
+// C.UTF-8 instead. The program's own locale stays as it was.
+void UseUtf8ForBoxes() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  const bool utf8 =
+      std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (!utf8 && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) setenv("LC_ALL", "C.UTF-8", 1);
+  std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+// Asks SDL for the window surface that the current OpenGL attributes describe.
+void SetGlAttributes(int colourBits, int depthBits, bool doubleBuffer) {
+  SDL_GL_ResetAttributes();
+  const int channel = colourBits / 3;
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, channel);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, doubleBuffer ? 1 : 0);
+}
+
+}  // namespace
+
+// Keeps the argument text; nothing touches the display until it is needed.
 SdlPlatform::SdlPlatform(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine_ += ' ';
     commandLine_ += argv[i];
   }
 }
-SdlPlatform::~SdlPlatform() = default;
-bool SdlPlatform::PrevInstance() { return false; }
-std::string SdlPlatform::CommandLine() { return commandLine_; }
-void SdlPlatform::End() { _exit(0); }
-void SdlPlatform::MsgBox(std::string_view text) {
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+
+// Releases what the backend made when Main returns (after the about
+// message). SDL and its display connection go with the process: closing the
+// display would unload the OpenGL driver while it still holds memory.
+SdlPlatform::~SdlPlatform() {
+  if (!videoOpen_) return;
+  if (glWindow_) SDL_GL_MakeCurrent(nullptr, nullptr);
+  for (const Context& context : contexts_) SDL_GL_DeleteContext(context.context);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
 }
-void SdlPlatform::CreateSaverWindow() {}
-void SdlPlatform::ShowWindow() {}
+
+// One name per user and display, held for the process's whole life.
+bool SdlPlatform::PrevInstance() {
+  const char* display = std::getenv("DISPLAY");
+  return instance_.PrevInstance(getuid(), display != nullptr ? display : "");
+}
+
+// The arguments after the program's name, joined by single blanks.
+std::string SdlPlatform::CommandLine() { return commandLine_; }
+
+// Ends the process at once: no destructor, no handler, no exit hook runs.
+void SdlPlatform::End() { _exit(0); }
+
+// SDL's own box, centred on the screen; its text goes to standard error
+// where no box can be shown, and the program ends with 1 where there is no
+// display at all.
+void SdlPlatform::MsgBox(std::string_view text) {
+  if (!OpenVideo()) {
+    WriteToStandardError(text);
+    EndWithoutDisplay();
+  }
+  UseUtf8ForBoxes();
+  const std::string message(text);
+  if (SDL_ShowSimpleMessageBox(0, kApplicationTitle, message.c_str(), nullptr) != 0) {
+    WriteToStandardError(text);
+    std::fprintf(stderr, "tovarin: cannot show a message box: %s\n", SDL_GetError());
+  }
+}
+
+// The hidden saver window, its invisible pointer, and no text input, so that
+// no input method can take a key away from the saver.
+void SdlPlatform::CreateSaverWindow() {
+  if (window_ != nullptr) return;
+  if (!OpenVideo()) EndWithoutDisplay();
+  window_ = CreateWindow(false);
+  if (window_ == nullptr) {
+    std::fprintf(stderr, "tovarin: cannot create the saver window: %s\n", SDL_GetError());
+    _exit(1);
+  }
+  SDL_StopTextInput();
+  const SdlCursorBits bits = CursorBitsFromAndXor(InvisibleCursorAndMask(), InvisibleCursorXorMask());
+  cursor_ = SDL_CreateCursor(bits.data.data(), bits.mask.data(), kCursorSize, kCursorSize, 0, 0);
+  if (cursor_ != nullptr) {
+    SDL_SetCursor(cursor_);
+  } else {
+    SDL_ShowCursor(SDL_DISABLE);  // no cursor of our own: hide SDL's instead
+  }
+}
+
+// Maps the window, raised, and holds the keyboard while it is focused.
+void SdlPlatform::ShowWindow() {
+  if (window_ == nullptr) return;
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
+}
+
+// The window counts in pixels from its creation on; nothing to change.
 void SdlPlatform::SetScaleModePixels() {}
-float SdlPlatform::ScaleWidth() { return 1024; }
-float SdlPlatform::ScaleHeight() { return 768; }
-HDC SdlPlatform::GetDC() { return 1; }
-std::optional<WindowEvent> SdlPlatform::PeekMessage() { return std::nullopt; }
-int SdlPlatform::ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR&) { return 0; }
-bool SdlPlatform::SetPixelFormat(HDC, int, const PIXELFORMATDESCRIPTOR&) { return false; }
-HGLRC SdlPlatform::wglCreateContext(HDC) { return 0; }
-bool SdlPlatform::wglMakeCurrent(HDC, HGLRC) { return false; }
-bool SdlPlatform::wglDeleteContext(HGLRC) { return false; }
-bool SdlPlatform::SwapBuffers(HDC) { return false; }
-std::uint32_t SdlPlatform::timeGetTime() { return 0; }
-void SdlPlatform::Sleep(std::uint32_t) {}
+
+// The width of the drawing surface in pixels.
+float SdlPlatform::ScaleWidth() { return static_cast<float>(ClientSize().first); }
+
+// The height of the drawing surface in pixels.
+float SdlPlatform::ScaleHeight() { return static_cast<float>(ClientSize().second); }
+
+// The same handle for the window's whole life.
+HDC SdlPlatform::GetDC() { return kDeviceContext; }
+
+// Reads the system's queue once per pump, then hands out what is waiting,
+// skipping what the saver does not handle (a click alone, for instance).
+std::optional<WindowEvent> SdlPlatform::PeekMessage() {
+  if (!videoOpen_) return std::nullopt;
+  if (!pumped_) {
+    SDL_PumpEvents();
+    pumped_ = true;
+  }
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    if (std::optional<WindowEvent> message = TranslateEvent(event, static_cast<Uint16>(SDL_GetModState()))) {
+      return message;
+    }
+  }
+  pumped_ = false;
+  return std::nullopt;
+}
+
+// Finds a double-buffered RGBA surface with a depth buffer for the window:
+// the request as made, else the closest with any sizes, else none (0). SDL
+// fixes a window's surface when it creates it, so the hidden window is made
+// again with that surface, replacing the first, which was never shown.
+int SdlPlatform::ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) {
+  if (hdc != kDeviceContext || window_ == nullptr) return 0;
+  if (glWindow_) return chosenFormat_;
+  if (pfd.iPixelType != PFD_TYPE_RGBA) return 0;  // no colour-index formats here
+  if (!glLibraryLoaded_) {
+    if (SDL_GL_LoadLibrary(nullptr) != 0) return 0;  // no OpenGL at all (no GLX)
+    glLibraryLoaded_ = true;
+  }
+  const bool doubleBuffer = (pfd.dwFlags & PFD_DOUBLEBUFFER) != 0;
+  int format = kExactFormat;
+  SetGlAttributes(pfd.cColorBits, pfd.cDepthBits, doubleBuffer);
+  SDL_Window* surface = CreateWindow(true);
+  if (surface == nullptr) {
+    format = kClosestFormat;
+    SetGlAttributes(0, 1, doubleBuffer);
+    surface = CreateWindow(true);
+  }
+  if (surface == nullptr) return 0;
+  SDL_DestroyWindow(window_);
+  window_ = surface;
+  glWindow_ = true;
+  chosenFormat_ = format;
+  if (cursor_ != nullptr) SDL_SetCursor(cursor_);
+  return chosenFormat_;
+}
+
+// Commits the format that ChoosePixelFormat found; any other one fails.
+bool SdlPlatform::SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& /*pfd*/) {
+  if (hdc != kDeviceContext || !glWindow_ || format != chosenFormat_) return false;
+  formatSet_ = true;
+  return true;
+}
+
+// A new context for the window's surface, not made current, as a handle
+// that is never reused; 0 when SDL cannot make one.
+HGLRC SdlPlatform::wglCreateContext(HDC hdc) {
+  if (hdc != kDeviceContext || !formatSet_ || nextContext_ == 0) return 0;
+  SDL_Window* const previousWindow = SDL_GL_GetCurrentWindow();
+  const SDL_GLContext previous = SDL_GL_GetCurrentContext();
+  const SDL_GLContext context = SDL_GL_CreateContext(window_);
+  if (context == nullptr) return 0;
+  SDL_GL_MakeCurrent(previousWindow, previous);  // creating a context does not make it current
+  const HGLRC handle = nextContext_;
+  nextContext_ = nextContext_ == std::numeric_limits<HGLRC>::max() ? 0 : nextContext_ + 1;
+  contexts_.push_back(Context{handle, context});
+  return handle;
+}
+
+// Binds the context to the window; (any, 0) leaves no context current.
+bool SdlPlatform::wglMakeCurrent(HDC hdc, HGLRC hglrc) {
+  if (!videoOpen_) return false;
+  if (hglrc == 0) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+  void* const context = FindContext(hglrc);
+  if (hdc != kDeviceContext || context == nullptr) return false;
+  return SDL_GL_MakeCurrent(window_, context) == 0;
+}
+
+// Deletes the context; SDL first releases it if it is current.
+bool SdlPlatform::wglDeleteContext(HGLRC hglrc) {
+  const auto found = std::find_if(contexts_.begin(), contexts_.end(),
+                                  [hglrc](const Context& context) { return context.handle == hglrc; });
+  if (hglrc == 0 || found == contexts_.end()) return false;
+  SDL_GL_DeleteContext(found->context);
+  contexts_.erase(found);
+  return true;
+}
+
+// Shows the finished back buffer of the window's surface.
+bool SdlPlatform::SwapBuffers(HDC hdc) {
+  if (hdc != kDeviceContext || !glWindow_) return false;
+  SDL_GL_SwapWindow(window_);
+  return true;
+}
+
+// The monotonic clock in wrapping milliseconds.
+std::uint32_t SdlPlatform::timeGetTime() { return MonotonicMilliseconds(); }
+
+// Sleeps at least that long, without spinning.
+void SdlPlatform::Sleep(std::uint32_t milliseconds) { SleepMilliseconds(milliseconds); }
+
+// Starts SDL's video on the X display once. The hints go first: they are
+// read when video starts.
+bool SdlPlatform::OpenVideo() {
+  if (videoOpen_) return true;
+  // X11 unless the user asks SDL for another driver.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // A saver must never keep the desktop from locking.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The grab takes the whole keyboard, system keys included.
+  SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Signals keep their usual meaning: a host's SIGTERM ends the program at
+  // once, also while a message box is open.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // No X input-method server sees our keys, so none can swallow one.
+  setenv("XMODIFIERS", "@im=none", 1);
+  // Mesa's software rasteriser (llvmpipe) starts a thread per core unless
+  // told otherwise, which makes a scene this small cost more than twice the
+  // CPU a frame; drawing on our own thread costs the least. Only llvmpipe
+  // reads this, so hardware drivers are untouched, and a value the user has
+  // set stays. It must be set before OpenGL is loaded.
+  setenv("LP_NUM_THREADS", "0", 0);
+  if (programPid == 0) {
+    programPid = getpid();
+    pthread_atfork(nullptr, nullptr, FollowParentOnFork);
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  videoOpen_ = true;
+  return true;
+}
+
+// One line that names the display that could not be opened, then exit 1.
+void SdlPlatform::EndWithoutDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    std::fprintf(stderr, "tovarin: cannot open a display: DISPLAY is not set (%s)\n", SDL_GetError());
+  } else {
+    std::fprintf(stderr, "tovarin: cannot open display \"%s\" (%s)\n", display, SDL_GetError());
+  }
+  _exit(1);
+}
+
+// A hidden full-screen window on the first display, with or without an
+// OpenGL surface (whose attributes are set beforehand).
+SDL_Window* SdlPlatform::CreateWindow(bool openGl) {
+  SDL_Rect bounds{0, 0, 0, 0};
+  if (SDL_GetDisplayBounds(0, &bounds) != 0) return nullptr;
+  const Uint32 flags = kWindowFlags | (openGl ? static_cast<Uint32>(SDL_WINDOW_OPENGL) : 0u);
+  return SDL_CreateWindow("Form1", bounds.x, bounds.y, bounds.w, bounds.h, flags);
+}
+
+// The drawing surface's size in pixels: the OpenGL drawable once there is one.
+std::pair<int, int> SdlPlatform::ClientSize() {
+  int width = 0;
+  int height = 0;
+  if (window_ == nullptr) return {0, 0};
+  if (glWindow_) {
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+  } else {
+    SDL_GetWindowSize(window_, &width, &height);
+  }
+  return {width, height};
+}
+
+// SDL's context behind a handle, or null.
+void* SdlPlatform::FindContext(HGLRC handle) const {
+  for (const Context& context : contexts_) {
+    if (context.handle == handle) return context.context;
+  }
+  return nullptr;
+}
 
 }  // namespace tovarin

@@ -1,16 +1,53 @@
-// The real backend: SDL2 on X11.
+// The real backend: SDL2 on X11, with OpenGL through SDL's GLX surfaces.
+//
+// Checklist of what it supports:
+//  - process: previous instance per user and display (single_instance.h),
+//    the arguments joined by blanks, ending at once with _exit(0)
+//  - message box: SDL's simple box, OK only, no icon, caption "Tovarin",
+//    centred across the screen (a third of the way down, where SDL puts its
+//    boxes); Japanese text also in a non-UTF-8 locale; the text on standard
+//    error where no box can be shown; a box never outlives the program
+//  - window: hidden until shown; borderless, full screen over the panels
+//    (with or without a window manager), no task-bar entry, an invisible
+//    pointer made from its AND and XOR masks, the keyboard held while it
+//    runs, the desktop still free to lock (screen saver allowed)
+//  - events: any key -> KeyDown (no input method sees the keys, and what
+//    one hands over still counts as a key); pointer motion -> MouseMove in
+//    client pixels; a close by the window manager -> Close; mouse clicks
+//    alone -> nothing
+//  - signals keep their default actions: a host's SIGTERM ends the program
+//    at once, also while a message box is open
+//  - pixel format and context: the request as SDL's OpenGL attributes, the
+//    closest format when the exact one cannot be had, 0 when there is no
+//    OpenGL surface at all (no GLX); contexts as small 32-bit handles
+//  - timer and sleep: the monotonic clock in wrapping milliseconds; a sleep
+//    to an absolute deadline that never wakes early
+//  - no display: the switches that need one end with a one-line message on
+//    standard error that names the display, and exit code 1
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/single_instance.h"
+
+struct SDL_Window;
+struct SDL_Cursor;
 
 namespace tovarin {
+
+// The caption of every message box.
+inline constexpr const char* kApplicationTitle = "Tovarin";
 
 class SdlPlatform final : public Platform {
  public:
   SdlPlatform(int argc, char** argv);
   ~SdlPlatform() override;
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
 
   bool PrevInstance() override;
   std::string CommandLine() override;
@@ -33,7 +70,30 @@ class SdlPlatform final : public Platform {
   void Sleep(std::uint32_t milliseconds) override;
 
  private:
+  // One live rendering context: its handle and SDL's context.
+  struct Context {
+    HGLRC handle;
+    void* context;
+  };
+
+  bool OpenVideo();
+  [[noreturn]] void EndWithoutDisplay();
+  SDL_Window* CreateWindow(bool openGl);
+  std::pair<int, int> ClientSize();
+  void* FindContext(HGLRC handle) const;
+
   std::string commandLine_;
+  SingleInstance instance_;
+  bool videoOpen_ = false;
+  SDL_Window* window_ = nullptr;  // the saver window, once created
+  SDL_Cursor* cursor_ = nullptr;  // its invisible pointer
+  bool glLibraryLoaded_ = false;
+  bool glWindow_ = false;  // window_ carries an OpenGL surface
+  int chosenFormat_ = 0;   // what ChoosePixelFormat found, 0 = nothing yet
+  bool formatSet_ = false;
+  std::vector<Context> contexts_;
+  HGLRC nextContext_ = 1;
+  bool pumped_ = false;  // the system's queue was read in the current pump
 };
 
 }  // namespace tovarin

@@ -1,0 +1,29 @@
+#include "platform/sdl/cursor_masks.h"
+
+namespace tovarin {
+
+// data = NOT (AND XOR XOR), mask = NOT AND, bit for bit (see the table in the header).
+SdlCursorBits CursorBitsFromAndXor(const CursorMask& andMask, const CursorMask& xorMask) {
+  SdlCursorBits bits;
+  for (std::size_t i = 0; i < kCursorMaskBytes; ++i) {
+    bits.data[i] = static_cast<std::uint8_t>(~(andMask[i] ^ xorMask[i]));
+    bits.mask[i] = static_cast<std::uint8_t>(~andMask[i]);
+  }
+  return bits;
+}
+
+// Every pixel lets the screen through.
+CursorMask InvisibleCursorAndMask() {
+  CursorMask mask;
+  mask.fill(0xFF);
+  return mask;
+}
+
+// No pixel changes the screen.
+CursorMask InvisibleCursorXorMask() {
+  CursorMask mask;
+  mask.fill(0x00);
+  return mask;
+}
+
+}  // namespace tovarin

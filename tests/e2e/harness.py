@@ -1,0 +1,446 @@
+"""The end-to-end test harness: the real tovarin binary on a private X server.
+
+    with harness.XServer() as x:                 # Xvfb 1024x768x24, its own display
+        saver = x.start(binary, "/s")            # tovarin with Mesa's software OpenGL
+        window = x.wait_for_window("Form1")      # a mapped top-level window
+        x.key("a")                               # xdotool, on this display only
+        self.assertEqual(saver.wait(), 0)        # exit code, within a time limit
+        x.screenshot("shot.png")
+
+    box = x.wait_for_box(program=about)          # one of SDL's message boxes, drawn
+    x.text_lines(box)                            # its lines of text, as pixel bands
+    x.click_box_button(box)                      # its OK button
+
+A test script ends with harness.main(), which takes tovarin's path and a
+folder for screenshots from the command line (see CMakeLists.txt here).
+Each XServer is started with -displayfd, so tests can run side by side, and
+takes extra server arguments (XServer(extra_args=["-extension", "GLX"])).
+Every wait is bounded: a wait that runs out raises TimeoutError (or
+AssertionError where it waits for something that should happen), it never
+hangs. Nothing here needs a window manager.
+"""
+import ctypes
+import ctypes.util
+import os
+import re
+import select
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SCREEN = (1024, 768)
+# Set by main(): the tovarin binary under test, and where screenshots go.
+BINARY = None
+OUTPUT_DIR = None
+# How long a wait lasts at most unless told otherwise: long enough for a
+# sanitizer build on a busy two-core machine.
+DEFAULT_TIMEOUT = 30.0
+# How long an external tool (xdotool, xwininfo, import) may take.
+TOOL_TIMEOUT = 30.0
+
+
+class Window:
+    """A top-level window as xwininfo lists it."""
+
+    def __init__(self, wid, name, x, y, width, height):
+        self.id, self.name = wid, name
+        self.x, self.y, self.width, self.height = x, y, width, height
+
+    def __repr__(self):
+        return f"Window({self.id:#x} {self.name!r} {self.width}x{self.height}+{self.x}+{self.y})"
+
+
+class Program:
+    """A started tovarin process; its output is collected when it ends."""
+
+    def __init__(self, popen):
+        self.popen = popen
+        self.stdout = ""
+        self.stderr = ""
+
+    def running(self):
+        return self.popen.poll() is None
+
+    def wait(self, timeout=DEFAULT_TIMEOUT):
+        """The exit code; raises TimeoutError (and kills it) if it is still running."""
+        try:
+            out, err = self.popen.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise TimeoutError(f"tovarin still running after {timeout} s") from None
+        self.stdout, self.stderr = out.decode(errors="replace"), err.decode(errors="replace")
+        return self.popen.returncode
+
+    def kill(self):
+        if self.running():
+            self.popen.kill()
+        out, err = self.popen.communicate(timeout=TOOL_TIMEOUT)
+        self.stdout, self.stderr = out.decode(errors="replace"), err.decode(errors="replace")
+
+
+def main():
+    """Runs the calling script's tests: tovarin's path first, then the folder
+    for screenshots (a temporary one if left out)."""
+    global BINARY, OUTPUT_DIR
+    if len(sys.argv) < 2:
+        sys.exit(f"usage: {sys.argv[0]} TOVARIN [SCREENSHOT_DIR]")
+    BINARY = os.path.abspath(sys.argv[1])
+    OUTPUT_DIR = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="tovarin-e2e-")
+    os.makedirs(OUTPUT_DIR, exist_ok=True)
+    unittest.main(argv=sys.argv[:1], verbosity=2)
+
+
+def wait_until(condition, timeout=DEFAULT_TIMEOUT, what="condition", interval=0.05):
+    """Polls condition() until it gives a true value, which it returns."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+class XServer:
+    """A private Xvfb with a 1024x768x24 screen, and tools that act on it."""
+
+    def __init__(self, extra_args=(), timeout=DEFAULT_TIMEOUT):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
+             "-nolisten", "tcp", *extra_args],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + timeout
+        try:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                    raise TimeoutError("Xvfb did not report its display")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended before reporting its display")
+                number += chunk
+        except BaseException:
+            self.process.kill()
+            self.process.wait(timeout=TOOL_TIMEOUT)
+            raise
+        finally:
+            os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display, LIBGL_ALWAYS_SOFTWARE="1")
+        self.env.pop("XAUTHORITY", None)
+        self.programs = []
+        self._xlib = None
+        self._wake_pointer()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_exc):
+        self.close()
+
+    def close(self):
+        """Kills what the tests started on this display, then the server."""
+        for program in self.programs:
+            if program.running():
+                program.kill()
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=TOOL_TIMEOUT)
+
+    # --- Programs ------------------------------------------------------------
+
+    def start(self, binary, *args, env=None):
+        """Starts tovarin (or any program) on this display."""
+        popen = subprocess.Popen([binary, *args], env=env or self.env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        program = Program(popen)
+        self.programs.append(program)
+        return program
+
+    def tool(self, *args):
+        """Runs an X tool on this display and gives its standard output."""
+        return subprocess.run(args, env=self.env, check=True, capture_output=True,
+                              timeout=TOOL_TIMEOUT).stdout.decode(errors="replace")
+
+    # --- Windows -------------------------------------------------------------
+
+    def windows(self):
+        """Every window below the root, mapped or not, top-level ones first
+        (under a window manager a program's window sits inside its frame)."""
+        found = []
+        pattern = re.compile(r'^(\s{5,})(0x[0-9a-f]+) (?:"([^"]*)"|\(has no name\)).*?'
+                             r'(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)\s*$')
+        for line in self._window_tree().splitlines():
+            match = pattern.match(line)
+            if match:
+                indent, wid, name, w, h, _x, _y, ax, ay = match.groups()
+                found.append((len(indent), Window(int(wid, 16), name or "", int(ax), int(ay), int(w), int(h))))
+        return [window for _depth, window in sorted(found, key=lambda pair: pair[0])]
+
+    def _window_tree(self):
+        """xwininfo's tree of windows; asked again when a window vanished
+        while it was being read (xwininfo then fails)."""
+        for _attempt in range(9):
+            try:
+                return self.tool("xwininfo", "-root", "-tree")
+            except subprocess.CalledProcessError:
+                time.sleep(0.05)
+        return self.tool("xwininfo", "-root", "-tree")
+
+    def viewable(self, window):
+        """True when the window is mapped and so can be seen."""
+        try:
+            info = self.tool("xwininfo", "-id", hex(window.id))
+        except subprocess.CalledProcessError:
+            return False  # it has gone
+        return "Map State: IsViewable" in info
+
+    def mapped_windows(self, name=None):
+        """The windows that are mapped (can be seen), optionally only those of a name."""
+        return [w for w in self.windows() if (name is None or w.name == name) and self.viewable(w)]
+
+    def wait_for_window(self, name, timeout=DEFAULT_TIMEOUT, program=None):
+        """The mapped window of that name, once it is there. If a
+        program is given and it ends meanwhile, the wait fails at once."""
+        def ready():
+            if program is not None and not program.running():
+                raise AssertionError(f"tovarin ended (code {program.popen.returncode}) "
+                                     f"before showing {name!r}")
+            found = self.mapped_windows(name)
+            return found[0] if found else None
+        return wait_until(ready, timeout, f"window {name!r}", interval=0.1)
+
+    def wait_for_box(self, timeout=DEFAULT_TIMEOUT, program=None):
+        """One of SDL's message boxes (a window named "Tovarin"), once it is in
+        its place and drawn: its button can be seen and it has stopped moving."""
+        def ready():
+            if program is not None and not program.running():
+                raise AssertionError(f"tovarin ended (code {program.popen.returncode}) before its box")
+            found = self.mapped_windows("Tovarin")
+            if not found:
+                return None
+            box = found[0]
+            try:
+                self.box_button(box)
+            except AssertionError:
+                return None  # not drawn yet
+            again = self.mapped_windows("Tovarin")
+            if not again or (again[0].x, again[0].y) != (box.x, box.y):
+                return None  # still being placed
+            return box
+        return wait_until(ready, timeout, "a drawn message box", interval=0.1)
+
+    def window_property(self, window, prop):
+        """One property of a window, as xprop prints it."""
+        return self.tool("xprop", "-id", hex(window.id), prop)
+
+    # --- Input ---------------------------------------------------------------
+
+    def key(self, *keys):
+        """Presses and releases keys (X key names: a, Return, Shift_L)."""
+        self.tool("xdotool", "key", *keys)
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to a screen position, in one motion."""
+        self.tool("xdotool", "mousemove", str(x), str(y))
+        if self.pointer() != (x, y):
+            raise AssertionError(f"the pointer did not move to {x}, {y}")
+
+    def pointer(self):
+        """The pointer's screen position."""
+        out = self.tool("xdotool", "getmouselocation", "--shell")
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
+    def click(self, x=None, y=None, button=1):
+        """Clicks a mouse button, after moving there if a position is given."""
+        if x is not None:
+            self.move_pointer(x, y)
+        self.tool("xdotool", "click", str(button))
+
+    def click_box_button(self, box):
+        """Clicks the button of one of SDL's message boxes (found by its colour)."""
+        x, y = self.box_button(box)
+        self.click(x, y)
+
+    # --- Screenshots ---------------------------------------------------------
+
+    def screenshot(self, path, window=None, margin=0):
+        """Saves the screen (or a window with a margin around it) as PNG."""
+        args = ["import", "-window", "root"]
+        if window is not None:
+            x, y = max(window.x - margin, 0), max(window.y - margin, 0)
+            args += ["-crop", "%dx%d+%d+%d" % (window.width + 2 * margin, window.height + 2 * margin, x, y),
+                     "+repage"]
+        self.tool(*args, path)
+        return path
+
+    def pixels(self):
+        """The screen as (width, height, RGB bytes), row after row."""
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
+                              check=True, capture_output=True, timeout=TOOL_TIMEOUT).stdout
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        width, height = int(header.group(1)), int(header.group(2))
+        return width, height, data[header.end():]
+
+    def box_button(self, box):
+        """The centre of a message box's button: the largest run of rows in
+        the box with SDL's button colour."""
+        width, _height, rgb = self.pixels()
+        rows = []
+        for y in range(box.y, box.y + box.height):
+            xs = [x for x in range(box.x, box.x + box.width)
+                  if _near(rgb, (y * width + x) * 3, BUTTON_COLOUR)]
+            if len(xs) >= 20:
+                rows.append((y, min(xs), max(xs)))
+        if not rows:
+            raise AssertionError(f"no button found in {box}")
+        y0, y1 = rows[0][0], rows[-1][0]
+        x0, x1 = min(r[1] for r in rows), max(r[2] for r in rows)
+        return (x0 + x1) // 2, (y0 + y1) // 2
+
+    def text_lines(self, box):
+        """The lines of text of a message box above its button, as (top,
+        bottom, left, right) of each band of rows with text-coloured pixels."""
+        width, _height, rgb = self.pixels()
+        _bx, button_y = self.box_button(box)
+        bands = []
+        for y in range(box.y, button_y - 20):
+            xs = [x for x in range(box.x, box.x + box.width) if _bright(rgb, (y * width + x) * 3)]
+            if not xs:
+                continue
+            if bands and bands[-1][1] >= y - 1:
+                top, _bottom, left, right = bands[-1]
+                bands[-1] = (top, y, min(left, xs[0]), max(right, xs[-1]))
+            else:
+                bands.append((y, y, xs[0], xs[-1]))
+        return bands
+
+    # --- What only Xlib can tell ---------------------------------------------
+
+    def keyboard_grabbed_by_another(self):
+        """True when another client holds the keyboard grab: a grab of our own
+        then fails with AlreadyGrabbed."""
+        xlib, display = self._open_xlib()
+        root = xlib.XDefaultRootWindow(display)
+        status = xlib.XGrabKeyboard(display, root, 0, 1, 1, 0)  # GrabModeAsync, CurrentTime
+        if status == 0:  # GrabSuccess
+            xlib.XUngrabKeyboard(display, 0)
+        xlib.XSync(display, 0)
+        return status == 1  # AlreadyGrabbed
+
+    def cursor_image(self):
+        """The pointer image now shown, as (width, height, ARGB values)."""
+        xlib, display = self._open_xlib()
+        xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
+        xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
+        xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        image = xfixes.XFixesGetCursorImage(display)
+        if not image:
+            raise AssertionError("no cursor image")
+        width, height = image.contents.width, image.contents.height
+        argb = [image.contents.pixels[i] & 0xFFFFFFFF for i in range(width * height)]
+        xlib.XFree(image)
+        return width, height, argb
+
+    def intern_atom(self, name):
+        """Makes an atom exist on the server, as a window manager's would."""
+        xlib, display = self._open_xlib()
+        atom = xlib.XInternAtom(display, name.encode(), 0)
+        xlib.XSync(display, 0)
+        return atom
+
+    def close_window(self, window):
+        """Asks a window to close, as a window manager does (WM_DELETE_WINDOW)."""
+        xlib, display = self._open_xlib()
+        protocols = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        delete = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event = _XClientMessageEvent()
+        event.type = 33  # ClientMessage
+        event.window = window.id
+        event.message_type = protocols
+        event.format = 32
+        event.data[0] = delete
+        event.data[1] = 0  # CurrentTime
+        xlib.XSendEvent(display, window.id, 0, 0, ctypes.byref(_XEvent(client=event)))
+        xlib.XSync(display, 0)
+
+    def _wake_pointer(self):
+        """Maps and destroys a small window: until a first window has been
+        mapped, Xvfb ignores every pointer move."""
+        xlib, display = self._open_xlib()
+        window = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+        xlib.XMapWindow(display, window)
+        xlib.XSync(display, 0)
+        xlib.XDestroyWindow(display, window)
+        xlib.XSync(display, 0)
+
+    def _open_xlib(self):
+        if self._xlib is None:
+            xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+            xlib.XOpenDisplay.restype = ctypes.c_void_p
+            xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+            xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            xlib.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                           ctypes.c_int, ctypes.c_ulong]
+            xlib.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            xlib.XFree.argtypes = [ctypes.c_void_p]
+            xlib.XInternAtom.restype = ctypes.c_ulong
+            xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+            xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                        ctypes.c_void_p]
+            xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+            xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                                 ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                                 ctypes.c_ulong]
+            xlib.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            display = xlib.XOpenDisplay(self.display.encode())
+            if not display:
+                raise RuntimeError(f"cannot open {self.display}")
+            self._xlib = (xlib, display)
+        return self._xlib
+
+
+# The colours of SDL's message box: the button's face and the text.
+BUTTON_COLOUR = (105, 102, 99)
+
+
+def _near(rgb, i, colour, slack=3):
+    return all(abs(rgb[i + k] - colour[k]) <= slack for k in range(3))
+
+
+def _bright(rgb, i):
+    return rgb[i] > 150 and rgb[i + 1] > 150 and rgb[i + 2] > 150
+
+
+class _XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("client", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""The saver window on a real X server without a window manager: it covers
+the whole screen, has no border and no task-bar entry, hides the pointer,
+holds the keyboard, and ends on a key, on a pointer move of more than 30
+pixels along an axis, or when it is closed; a click alone does nothing."""
+import shutil
+import time
+import unittest
+
+import harness
+
+# Where the pointer waits while the saver starts, so that its first position
+# (when the window appears under it) is known.
+START = (300, 300)
+# How long a saver that should keep running is watched: many frames' worth.
+SETTLE = 1.5
+
+
+class SaverWindow(unittest.TestCase):
+    def start_saver(self, x, *args):
+        """Puts the pointer at START, starts the saver, waits for its window."""
+        x.move_pointer(*START)
+        program = x.start(harness.BINARY, *(args or ("/s",)))
+        window = x.wait_for_window("Form1", program=program)
+        return program, window
+
+    def assert_keeps_running(self, program):
+        time.sleep(SETTLE)
+        self.assertTrue(program.running(), f"ended early: {program.stderr if not program.running() else ''}")
+
+    def assert_ends(self, program):
+        self.assertEqual(program.wait(), 0, program.stderr)
+
+    # The window covers the whole screen, is borderless, has no task-bar
+    # entry, and is the only window the saver shows.
+    def test_window_covers_the_screen(self):
+        with harness.XServer() as x:
+            # A window manager would have made the atom of the border hints.
+            x.intern_atom("_MOTIF_WM_HINTS")
+            program, window = self.start_saver(x)
+            self.assertEqual((window.x, window.y, window.width, window.height), (0, 0, *harness.SCREEN))
+            state = x.window_property(window, "_NET_WM_STATE")
+            self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
+            # The Motif hints: flags with decorations (2), and no decorations.
+            hints = x.window_property(window, "_MOTIF_WM_HINTS")
+            values = [int(v, 0) for v in hints.split("=", 1)[1].replace(",", " ").split()]
+            self.assertTrue(values[0] & 2, hints)
+            self.assertEqual(values[2], 0, hints)
+            self.assertEqual([w.name for w in x.mapped_windows()], ["Form1"])
+            self.assert_keeps_running(program)
+            x.key("a")
+            self.assert_ends(program)
+            self.assertEqual(x.mapped_windows("Form1"), [])
+
+    # Under a window manager with a panel (IceWM's task bar along the bottom)
+    # the saver is full screen over the panel, asks for no task-bar entry,
+    # and holds the keyboard.
+    def test_covers_the_panel_of_a_window_manager(self):
+        if shutil.which("icewm") is None:
+            self.skipTest("IceWM is not installed")
+        with harness.XServer() as x:
+            x.start("icewm")
+            panel = x.wait_for_window("TaskBarFrame")
+            width = harness.SCREEN[0]
+
+            def band():
+                """The panel's pixels on the screen now, every third of each row."""
+                rgb = x.pixels()[2]
+                return [rgb[i:i + 3] for y in range(panel.y, panel.y + panel.height)
+                        for i in range((y * width + panel.x) * 3, (y * width + panel.x + panel.width) * 3, 9)]
+
+            def panel_drawn():
+                shown = band()
+                return shown if sum(p != b"\0\0\0" for p in shown) > len(shown) // 2 else None
+            before = harness.wait_until(panel_drawn, what="the task bar to draw", interval=0.5)
+
+            program, window = self.start_saver(x)
+            self.assertEqual((window.x, window.y, window.width, window.height), (0, 0, *harness.SCREEN))
+
+            def full_screen_state():
+                state = x.window_property(window, "_NET_WM_STATE")
+                return state if "_NET_WM_STATE_FULLSCREEN" in state else None
+            state = harness.wait_until(full_screen_state, what="the full-screen state")
+            self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
+            harness.wait_until(x.keyboard_grabbed_by_another, what="the keyboard grab")
+
+            def panel_covered():
+                return sum(a == b for a, b in zip(band(), before)) < len(before) // 2
+            harness.wait_until(panel_covered, what="the panel to be covered", interval=0.5)
+            self.assert_keeps_running(program)
+            x.key("a")
+            self.assert_ends(program)
+
+    # A key ends the saver, a modifier pressed alone included.
+    def test_any_key_ends(self):
+        for key in ("a", "Return", "Shift_L", "Control_R", "Alt_L"):
+            with self.subTest(key=key), harness.XServer() as x:
+                program, _window = self.start_saver(x)
+                x.key(key)
+                self.assert_ends(program)
+
+    # The pointer may wander 30 pixels from where it was first seen, along
+    # each axis and on both at once; 31 ends the saver.
+    def test_pointer_thirty_stays_thirty_one_ends(self):
+        sx, sy = START
+        for axis in ("x", "y"):
+            with self.subTest(axis=axis), harness.XServer() as x:
+                program, _window = self.start_saver(x)
+                x.move_pointer(sx + 30, sy + 30)
+                x.move_pointer(sx - 30, sy - 30)
+                x.move_pointer(sx + 30 if axis == "x" else sx, sy + 30 if axis == "y" else sy)
+                self.assert_keeps_running(program)
+                x.move_pointer(sx + 31 if axis == "x" else sx, sy + 31 if axis == "y" else sy)
+                self.assert_ends(program)
+
+    # A click without movement does nothing; a key still ends the saver.
+    def test_click_alone_does_nothing(self):
+        with harness.XServer() as x:
+            program, _window = self.start_saver(x)
+            for button in (1, 3, 2):
+                x.click(button=button)
+            self.assert_keeps_running(program)
+            x.key("space")
+            self.assert_ends(program)
+
+    # While the saver runs it holds the keyboard, so no other window can
+    # have a key; and the pointer over it is invisible.
+    def test_holds_the_keyboard_and_hides_the_pointer(self):
+        with harness.XServer() as x:
+            self.assertFalse(x.keyboard_grabbed_by_another())
+            program, _window = self.start_saver(x)
+            harness.wait_until(x.keyboard_grabbed_by_another, what="the keyboard grab")
+            width, height, argb = x.cursor_image()
+            self.assertEqual((width, height), (32, 32))
+            self.assertEqual([p for p in argb if p >> 24], [], "every pixel transparent")
+            x.key("a")
+            self.assert_ends(program)
+            harness.wait_until(lambda: not x.keyboard_grabbed_by_another(), what="the grab to go")
+
+    # A window closed from outside (as a window manager does) ends the saver
+    # like any other close.
+    def test_closed_by_the_window_manager(self):
+        with harness.XServer() as x:
+            program, window = self.start_saver(x)
+            x.close_window(window)
+            self.assert_ends(program)
+
+    # The saver draws: the screen is no longer all one colour.
+    def test_frames_reach_the_screen(self):
+        with harness.XServer() as x:
+            program, _window = self.start_saver(x)
+
+            def drawn():
+                _w, _h, rgb = x.pixels()
+                return len(set(rgb[i:i + 3] for i in range(0, len(rgb), 3 * 97))) > 1
+            harness.wait_until(drawn, what="a drawn frame", interval=0.5)
+            x.key("a")
+            self.assert_ends(program)
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,490 @@
+// The real backend's own parts: the pointer's masks, the clock and sleep,
+// the mapping of SDL's events, and the window, pixel format and contexts on
+// the X display that the test runs on (Mesa's software OpenGL).
+#include "platform/sdl/sdl_platform.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/cursor_masks.h"
+#include "platform/sdl/monotonic_clock.h"
+#include "platform/sdl/sdl_events.h"
+
+namespace tovarin {
+namespace {
+
+// --- The pointer's masks ---------------------------------------------------
+
+struct MaskCase {
+  std::uint8_t andBits, xorBits;  // one byte of each Windows mask
+  std::uint8_t data, mask;        // what SDL is given for it
+  const char* what;
+};
+
+// Each of the four Windows pixel kinds becomes SDL's matching kind, bit for
+// bit and in every byte position.
+TEST(CursorMasks, TranslateEachPixelKind) {
+  const MaskCase cases[] = {
+      {0xFF, 0x00, 0x00, 0x00, "AND 1, XOR 0: transparent"},
+      {0x00, 0x00, 0xFF, 0xFF, "AND 0, XOR 0: black"},
+      {0x00, 0xFF, 0x00, 0xFF, "AND 0, XOR 1: white"},
+      {0xFF, 0xFF, 0xFF, 0x00, "AND 1, XOR 1: inverted"},
+      // one pixel of each kind, left to right: transparent, black, white,
+      // inverted; then four transparent ones
+      {0b1001'1111, 0b0011'0000, 0b0101'0000, 0b0110'0000, "the four kinds side by side"},
+  };
+  for (const MaskCase& c : cases) {
+    for (std::size_t at : {std::size_t{0}, std::size_t{77}, kCursorMaskBytes - 1}) {
+      CursorMask andMask;
+      CursorMask xorMask;
+      andMask.fill(0xFF);
+      xorMask.fill(0x00);
+      andMask[at] = c.andBits;
+      xorMask[at] = c.xorBits;
+      const SdlCursorBits bits = CursorBitsFromAndXor(andMask, xorMask);
+      EXPECT_EQ(bits.data[at], c.data) << c.what << " at byte " << at;
+      EXPECT_EQ(bits.mask[at], c.mask) << c.what << " at byte " << at;
+      const std::size_t other = at == 0 ? 1 : 0;
+      EXPECT_EQ(bits.data[other], 0) << c.what;
+      EXPECT_EQ(bits.mask[other], 0) << c.what;
+    }
+  }
+}
+
+// The saver's own pointer is 32 x 32 and transparent in every pixel.
+TEST(CursorMasks, SaverPointerIsInvisible) {
+  static_assert(kCursorMaskBytes == 128);
+  const SdlCursorBits bits = CursorBitsFromAndXor(InvisibleCursorAndMask(), InvisibleCursorXorMask());
+  for (std::size_t i = 0; i < kCursorMaskBytes; ++i) {
+    ASSERT_EQ(bits.data[i], 0) << i;
+    ASSERT_EQ(bits.mask[i], 0) << i;
+  }
+}
+
+// --- Clock and sleep -------------------------------------------------------
+
+struct ClockCase {
+  std::int64_t seconds, nanoseconds;
+  std::uint32_t expected;
+};
+
+// Milliseconds are whole (truncated), wrap from 4294967295 to 0, and no
+// reading, however large, overflows.
+TEST(MonotonicClock, WrapsIntoThirtyTwoBits) {
+  const ClockCase cases[] = {
+      {0, 0, 0},
+      {0, 999'999, 0},
+      {0, 1'000'000, 1},
+      {1, 999'999'999, 1999},
+      {4'294'967, 295'000'000, 4'294'967'295u},
+      {4'294'967, 296'000'000, 0},
+      {4'294'967, 297'999'999, 1},
+      {8'589'934, 592'000'000, 0},  // two full turns
+      {std::int64_t{1} << 62, 0, static_cast<std::uint32_t>((std::uint64_t{1} << 62) * 1000u)},
+      {INT64_MAX, 999'999'999,
+       static_cast<std::uint32_t>(static_cast<std::uint64_t>(INT64_MAX) * 1000u + 999u)},
+      {-1, 0, 0},
+  };
+  for (const ClockCase& c : cases) {
+    EXPECT_EQ(WrappedMilliseconds(c.seconds, c.nanoseconds), c.expected)
+        << c.seconds << " s " << c.nanoseconds;
+  }
+}
+
+// Nanoseconds of CLOCK_MONOTONIC, for measuring the sleeps.
+std::int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// The timer reads the monotonic clock: a reading lies between two readings
+// of it taken around it.
+TEST(MonotonicClock, FollowsTheSystemClock) {
+  for (int i = 0; i < 100; ++i) {
+    const std::int64_t before = NowNs() / 1'000'000;
+    const std::uint32_t reading = MonotonicMilliseconds();
+    const std::int64_t after = NowNs() / 1'000'000;
+    const std::uint32_t low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(before));
+    const std::uint32_t high = static_cast<std::uint32_t>(static_cast<std::uint64_t>(after));
+    EXPECT_LE(static_cast<std::uint32_t>(reading - low), static_cast<std::uint32_t>(high - low));
+  }
+}
+
+// A sleep never ends before the time asked for, also the zero sleep.
+TEST(MonotonicClock, SleepNeverWakesEarly) {
+  for (std::uint32_t ms : {0u, 1u, 3u, 20u}) {
+    const std::int64_t start = NowNs();
+    SleepMilliseconds(ms);
+    EXPECT_GE(NowNs() - start, std::int64_t{ms} * 1'000'000) << ms;
+  }
+}
+
+void CountSignal(int) {}
+
+// Signals arriving every millisecond interrupt the sleep many times; it
+// still sleeps the whole time asked for.
+TEST(MonotonicClock, SleepOutlastsSignals) {
+  struct sigaction action {};
+  action.sa_handler = CountSignal;  // no SA_RESTART: every signal interrupts the sleep
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
+  itimerval every{{0, 1000}, {0, 1000}};
+  ASSERT_EQ(setitimer(ITIMER_REAL, &every, nullptr), 0);
+  const std::int64_t start = NowNs();
+  SleepMilliseconds(40);
+  const std::int64_t slept = NowNs() - start;
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &previous, nullptr);
+  EXPECT_GE(slept, 40'000'000);
+}
+
+// --- Events ----------------------------------------------------------------
+
+// A key of the keyboard, with its modifiers.
+SDL_Event Key(SDL_Scancode code, Uint16 mod) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.scancode = code;
+  event.key.keysym.mod = mod;
+  return event;
+}
+
+// Every key goes down as KeyDown, a modifier alone included, with Shift,
+// Ctrl and Alt as 1, 2 and 4 from either side of the keyboard.
+TEST(SdlEvents, KeysGoDown) {
+  struct Case {
+    SDL_Event event;
+    std::int16_t keyCode, shift;
+  } cases[] = {
+      {Key(SDL_SCANCODE_A, KMOD_NONE), SDL_SCANCODE_A, 0},
+      {Key(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT), SDL_SCANCODE_LSHIFT, 1},
+      {Key(SDL_SCANCODE_RCTRL, KMOD_RCTRL), SDL_SCANCODE_RCTRL, 2},
+      {Key(SDL_SCANCODE_LALT, KMOD_LALT), SDL_SCANCODE_LALT, 4},
+      {Key(SDL_SCANCODE_F1, KMOD_RSHIFT | KMOD_LCTRL | KMOD_RALT | KMOD_NUM), SDL_SCANCODE_F1, 7},
+      {Key(SDL_SCANCODE_LGUI, KMOD_LGUI | KMOD_CAPS), SDL_SCANCODE_LGUI, 0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<WindowEvent> message = TranslateEvent(c.event, KMOD_NONE);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->kind, WindowEvent::Kind::KeyDown);
+    EXPECT_EQ(message->KeyCode, c.keyCode);
+    EXPECT_EQ(message->Shift, c.shift);
+  }
+}
+
+// What an input method hands over counts as a key going down, so that no
+// input method can keep the saver running.
+TEST(SdlEvents, InputMethodTextIsAKey) {
+  for (Uint32 type : {Uint32{SDL_TEXTINPUT}, Uint32{SDL_TEXTEDITING}}) {
+    SDL_Event event{};
+    event.type = type;
+    const std::optional<WindowEvent> message = TranslateEvent(event, KMOD_LSHIFT);
+    ASSERT_TRUE(message) << type;
+    EXPECT_EQ(message->kind, WindowEvent::Kind::KeyDown);
+    EXPECT_EQ(message->Shift, 1);
+  }
+}
+
+// Pointer motion carries the position in client pixels, the buttons held
+// (left 1, right 2, middle 4) and the modifiers of the moment.
+TEST(SdlEvents, MotionCarriesPositionButtonsAndShift) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = 1023;
+  event.motion.y = 767;
+  event.motion.state = SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_X1MASK;
+  const std::optional<WindowEvent> message = TranslateEvent(event, KMOD_RCTRL | KMOD_LALT);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->kind, WindowEvent::Kind::MouseMove);
+  EXPECT_EQ(message->X, 1023.0f);
+  EXPECT_EQ(message->Y, 767.0f);
+  EXPECT_EQ(message->Button, 5);
+  EXPECT_EQ(message->Shift, 6);
+  event.motion.state = SDL_BUTTON_RMASK;
+  EXPECT_EQ(TranslateEvent(event, KMOD_NONE)->Button, 2);
+}
+
+// A close by the window manager, or SDL's quit, unloads like any close;
+// clicks, key releases and other window events are nothing to the saver.
+TEST(SdlEvents, ClosesAndTheRest) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_TRUE(TranslateEvent(quit, 0));
+  EXPECT_EQ(TranslateEvent(quit, 0)->kind, WindowEvent::Kind::Close);
+  SDL_Event window{};
+  window.type = SDL_WINDOWEVENT;
+  window.window.event = SDL_WINDOWEVENT_CLOSE;
+  ASSERT_TRUE(TranslateEvent(window, 0));
+  EXPECT_EQ(TranslateEvent(window, 0)->kind, WindowEvent::Kind::Close);
+  for (Uint8 other : {Uint8{SDL_WINDOWEVENT_SHOWN}, Uint8{SDL_WINDOWEVENT_FOCUS_GAINED},
+                      Uint8{SDL_WINDOWEVENT_ENTER}, Uint8{SDL_WINDOWEVENT_EXPOSED}}) {
+    window.window.event = other;
+    EXPECT_FALSE(TranslateEvent(window, 0)) << int{other};
+  }
+  for (Uint32 type : {Uint32{SDL_MOUSEBUTTONDOWN}, Uint32{SDL_MOUSEBUTTONUP}, Uint32{SDL_MOUSEWHEEL},
+                      Uint32{SDL_KEYUP}, Uint32{SDL_USEREVENT}}) {
+    SDL_Event event{};
+    event.type = type;
+    EXPECT_FALSE(TranslateEvent(event, 0)) << type;
+  }
+}
+
+// --- The backend on the display ---------------------------------------------
+
+// The platform for a program started with these arguments.
+SdlPlatform MakePlatform(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  return SdlPlatform(static_cast<int>(argv.size()), argv.data());
+}
+
+// The argument text is what follows the program's name, joined by blanks.
+TEST(SdlPlatform, CommandLineJoinsTheArguments) {
+  EXPECT_EQ(MakePlatform({"tovarin"}).CommandLine(), "");
+  EXPECT_EQ(MakePlatform({"tovarin", "/c"}).CommandLine(), "/c");
+  EXPECT_EQ(MakePlatform({"tovarin", "/c", "123"}).CommandLine(), "/c 123");
+  EXPECT_EQ(MakePlatform({"tovarin", "", "x"}).CommandLine(), " x");
+}
+
+// The request that the saver makes: double-buffered RGBA, 24 colour bits,
+// a 16-bit depth buffer.
+PIXELFORMATDESCRIPTOR SaverRequest() {
+  PIXELFORMATDESCRIPTOR pfd;
+  pfd.nSize = 40;
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 24;
+  pfd.cDepthBits = 16;
+  pfd.iLayerType = PFD_MAIN_PLANE;
+  return pfd;
+}
+
+// The one window that SDL has in this process.
+SDL_Window* OnlyWindow() {
+  SDL_Window* found = nullptr;
+  for (Uint32 id = 1; id < 256; ++id) {
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) {
+      if (found != nullptr) return nullptr;
+      found = window;
+    }
+  }
+  return found;
+}
+
+// The tests below need an X display with GLX (the test suite runs them on one).
+class OnDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display";
+  }
+};
+
+// The hidden window covers the display, without border or task-bar entry,
+// and leaves the desktop free to lock; the device context never changes.
+TEST_F(OnDisplay, SaverWindowIsHiddenFullScreenAndBorderless) {
+  SdlPlatform platform = MakePlatform({"tovarin", "/s"});
+  const HDC dc = platform.GetDC();
+  EXPECT_NE(dc, 0u);
+  platform.CreateSaverWindow();
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  EXPECT_STREQ(std::getenv("XMODIFIERS"), "@im=none") << "no X input-method server";
+  SDL_Rect bounds{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
+  EXPECT_EQ(platform.ScaleWidth(), static_cast<float>(bounds.w));
+  EXPECT_EQ(platform.ScaleHeight(), static_cast<float>(bounds.h));
+  SDL_Window* window = OnlyWindow();
+  ASSERT_NE(window, nullptr);
+  const Uint32 flags = SDL_GetWindowFlags(window);
+  EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN);
+  EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
+  EXPECT_TRUE(flags & SDL_WINDOW_SKIP_TASKBAR);
+  EXPECT_EQ(flags & SDL_WINDOW_FULLSCREEN_DESKTOP, Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP});
+  EXPECT_EQ(platform.GetDC(), dc);
+}
+
+// The saver's request gets a double-buffered RGBA surface with at least the
+// colour and depth bits asked for; the context draws, and its handle
+// releases and deletes once.
+TEST_F(OnDisplay, PixelFormatAndContextDraw) {
+  SdlPlatform platform = MakePlatform({"tovarin", "/s"});
+  platform.CreateSaverWindow();
+  const HDC dc = platform.GetDC();
+  const PIXELFORMATDESCRIPTOR pfd = SaverRequest();
+  EXPECT_EQ(platform.wglCreateContext(dc), 0u) << "no context before a pixel format is set";
+  EXPECT_EQ(platform.ChoosePixelFormat(dc + 1, pfd), 0) << "another device context";
+  const int format = platform.ChoosePixelFormat(dc, pfd);
+  ASSERT_NE(format, 0);
+  EXPECT_EQ(platform.ChoosePixelFormat(dc, pfd), format) << "the same answer again";
+  EXPECT_FALSE(platform.SetPixelFormat(dc, format + 1, pfd));
+  ASSERT_TRUE(platform.SetPixelFormat(dc, format, pfd));
+
+  const HGLRC context = platform.wglCreateContext(dc);
+  ASSERT_NE(context, 0u);
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr) << "creating does not make current";
+  ASSERT_TRUE(platform.wglMakeCurrent(dc, context));
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(OnlyWindow(), window) << "the OpenGL window replaced the first";
+  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) << "still hidden";
+  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL);
+
+  GLboolean doubleBuffered = GL_FALSE;
+  glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+  EXPECT_EQ(doubleBuffered, GL_TRUE);
+  GLboolean rgba = GL_FALSE;
+  glGetBooleanv(GL_RGBA_MODE, &rgba);
+  EXPECT_EQ(rgba, GL_TRUE);
+  GLint red = 0, green = 0, blue = 0, depth = 0;
+  glGetIntegerv(GL_RED_BITS, &red);
+  glGetIntegerv(GL_GREEN_BITS, &green);
+  glGetIntegerv(GL_BLUE_BITS, &blue);
+  glGetIntegerv(GL_DEPTH_BITS, &depth);
+  EXPECT_GE(red + green + blue, 24);
+  EXPECT_GE(depth, 16);
+
+  // Clears to a colour and reads it back from the surface's back buffer.
+  glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFinish();
+  unsigned char pixel[4] = {};
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  EXPECT_EQ(pixel[0], 0);
+  EXPECT_EQ(pixel[1], 255);
+  EXPECT_EQ(pixel[2], 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_TRUE(platform.SwapBuffers(dc));
+  EXPECT_FALSE(platform.SwapBuffers(dc + 1));
+
+  SDL_Rect bounds{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
+  EXPECT_EQ(platform.ScaleWidth(), static_cast<float>(bounds.w));
+  EXPECT_EQ(platform.ScaleHeight(), static_cast<float>(bounds.h));
+
+  EXPECT_TRUE(platform.wglMakeCurrent(0, 0));
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+  EXPECT_TRUE(platform.wglDeleteContext(context));
+  EXPECT_FALSE(platform.wglDeleteContext(context)) << "deleted once only";
+  EXPECT_FALSE(platform.wglMakeCurrent(dc, context)) << "a deleted context is gone";
+  EXPECT_FALSE(platform.wglDeleteContext(0));
+}
+
+// Handles are small, nonzero and never reused, also after a delete.
+TEST_F(OnDisplay, ContextHandlesAreNeverReused) {
+  SdlPlatform platform = MakePlatform({"tovarin", "/s"});
+  platform.CreateSaverWindow();
+  const HDC dc = platform.GetDC();
+  const PIXELFORMATDESCRIPTOR pfd = SaverRequest();
+  const int format = platform.ChoosePixelFormat(dc, pfd);
+  ASSERT_NE(format, 0);
+  ASSERT_TRUE(platform.SetPixelFormat(dc, format, pfd));
+  const HGLRC first = platform.wglCreateContext(dc);
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(platform.wglDeleteContext(first));
+  const HGLRC second = platform.wglCreateContext(dc);
+  ASSERT_NE(second, 0u);
+  EXPECT_NE(second, first);
+  EXPECT_LT(second, 16u);
+  EXPECT_TRUE(platform.wglMakeCurrent(dc, second));
+  EXPECT_TRUE(platform.wglDeleteContext(second)) << "deleting the current context releases it";
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+}
+
+// A colour-index request has no format here.
+TEST_F(OnDisplay, ColourIndexHasNoFormat) {
+  SdlPlatform platform = MakePlatform({"tovarin", "/s"});
+  platform.CreateSaverWindow();
+  PIXELFORMATDESCRIPTOR pfd = SaverRequest();
+  pfd.iPixelType = 1;  // PFD_TYPE_COLORINDEX
+  EXPECT_EQ(platform.ChoosePixelFormat(platform.GetDC(), pfd), 0);
+}
+
+// A request that no surface meets exactly (more colour and depth bits than
+// any has) still gets the closest format.
+TEST_F(OnDisplay, ClosestFormatWhenTheExactOneIsMissing) {
+  SdlPlatform platform = MakePlatform({"tovarin", "/s"});
+  platform.CreateSaverWindow();
+  PIXELFORMATDESCRIPTOR pfd = SaverRequest();
+  pfd.cColorBits = 96;
+  pfd.cDepthBits = 64;
+  const int format = platform.ChoosePixelFormat(platform.GetDC(), pfd);
+  EXPECT_NE(format, 0);
+  EXPECT_TRUE(platform.SetPixelFormat(platform.GetDC(), format, pfd));
+  const HGLRC context = platform.wglCreateContext(platform.GetDC());
+  EXPECT_NE(context, 0u);
+  EXPECT_TRUE(platform.wglMakeCurrent(platform.GetDC(), context));
+  GLint depth = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depth);
+  EXPECT_GT(depth, 0);
+}
+
+// The pump hands out every waiting message and then says none is left;
+// a click alone is not a message.
+TEST_F(OnDisplay, PumpSkipsClicksAndEmpties) {
+  SdlPlatform platform = MakePlatform({"tovarin", "/s"});
+  platform.CreateSaverWindow();
+  while (platform.PeekMessage()) {
+  }
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  ASSERT_EQ(SDL_PushEvent(&click), 1);
+  SDL_Event key = Key(SDL_SCANCODE_Q, KMOD_NONE);
+  ASSERT_EQ(SDL_PushEvent(&key), 1);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  const std::optional<WindowEvent> first = platform.PeekMessage();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->kind, WindowEvent::Kind::KeyDown);
+  EXPECT_EQ(first->KeyCode, SDL_SCANCODE_Q);
+  const std::optional<WindowEvent> second = platform.PeekMessage();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->kind, WindowEvent::Kind::Close);
+  EXPECT_FALSE(platform.PeekMessage());
+}
+
+// Where the display cannot be opened, the switches that need one end with
+// one line that names it, and exit code 1; a message's text is still told.
+TEST(SdlPlatformDeathTest, NoDisplayEndsWithItsName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* display = std::getenv("DISPLAY");
+  const std::optional<std::string> saved = display ? std::optional<std::string>(display) : std::nullopt;
+  setenv("DISPLAY", ":4093", 1);
+  EXPECT_EXIT(MakePlatform({"tovarin", "/s"}).CreateSaverWindow(), ::testing::ExitedWithCode(1),
+              "^tovarin: cannot open display \":4093\"[^\n]*\n$");
+  EXPECT_EXIT(MakePlatform({"tovarin", "/c"}).MsgBox("Tovarin\r\nby Selbrik"), ::testing::ExitedWithCode(1),
+              "^Tovarin\nby Selbrik\ntovarin: cannot open display \":4093\"[^\n]*\n$");
+  unsetenv("DISPLAY");
+  EXPECT_EXIT(MakePlatform({"tovarin", "/s"}).CreateSaverWindow(), ::testing::ExitedWithCode(1),
+              "^tovarin: cannot open a display: DISPLAY is not set[^\n]*\n$");
+  if (saved) setenv("DISPLAY", saved->c_str(), 1);
+}
+
+// Ending at once runs nothing more of the program, and the exit code is 0.
+TEST(SdlPlatformDeathTest, EndExitsAtOnceWithZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SdlPlatform platform = MakePlatform({"tovarin"});
+        std::atexit([] { std::fputs("exit hook ran\n", stderr); });
+        platform.End();
+      },
+      ::testing::ExitedWithCode(0), "^$");
+}
+
+}  // namespace
+}  // namespace tovarin
