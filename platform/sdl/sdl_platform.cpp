@@ -12,11 +12,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include "platform/sdl/cursor_masks.h"
+#include "platform/sdl/display_faults.h"
+#include "platform/sdl/host_window.h"
 #include "platform/sdl/monotonic_clock.h"
+#include "platform/sdl/process_end.h"
 #include "platform/sdl/sdl_events.h"
 
 namespace tovarin {
@@ -105,7 +109,8 @@ SdlPlatform::~SdlPlatform() {
   if (!videoOpen_) return;
   if (glWindow_) SDL_GL_MakeCurrent(nullptr, nullptr);
   for (const Context& context : contexts_) SDL_GL_DeleteContext(context.context);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  // The host's window is the host's: SDL would unmap it on the way out.
+  if (window_ != nullptr && !hostWindow_) SDL_DestroyWindow(window_);
   if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
 }
 
@@ -118,8 +123,9 @@ bool SdlPlatform::PrevInstance() {
 // The arguments after the program's name, joined by single blanks.
 std::string SdlPlatform::CommandLine() { return commandLine_; }
 
-// Ends the process at once: no destructor, no handler, no exit hook runs.
-void SdlPlatform::End() { _exit(0); }
+// Ends the process at once: no destructor, no handler, no exit hook runs
+// (a sanitizer build checks for leaks first).
+void SdlPlatform::End() { EndProcess(0); }
 
 // SDL's own box, centred on the screen; its text goes to standard error
 // where no box can be shown, and the program ends with 1 where there is no
@@ -141,11 +147,15 @@ void SdlPlatform::MsgBox(std::string_view text) {
 // no input method can take a key away from the saver.
 void SdlPlatform::CreateSaverWindow() {
   if (window_ != nullptr) return;
+  if (const char* host = std::getenv(kHostWindowVariable)) {
+    UseHostWindow(host);
+    return;
+  }
   if (!OpenVideo()) EndWithoutDisplay();
   window_ = CreateWindow(false);
   if (window_ == nullptr) {
     std::fprintf(stderr, "tovarin: cannot create the saver window: %s\n", SDL_GetError());
-    _exit(1);
+    EndProcess(1);
   }
   SDL_StopTextInput();
   const SdlCursorBits bits = CursorBitsFromAndXor(InvisibleCursorAndMask(), InvisibleCursorXorMask());
@@ -157,9 +167,10 @@ void SdlPlatform::CreateSaverWindow() {
   }
 }
 
-// Maps the window, raised, and holds the keyboard while it is focused.
+// Maps the window, raised, and holds the keyboard while it is focused. The
+// host's window is the host's to map, and its keyboard the host's.
 void SdlPlatform::ShowWindow() {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || hostWindow_) return;
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
@@ -181,6 +192,13 @@ HDC SdlPlatform::GetDC() { return kDeviceContext; }
 // skipping what the saver does not handle (a click alone, for instance).
 std::optional<WindowEvent> SdlPlatform::PeekMessage() {
   if (!videoOpen_) return std::nullopt;
+  if (hostWindow_) {
+    // The host handles the user's input and ends the saver itself: nothing
+    // in the queue is the saver's, so it is read and dropped.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    return std::nullopt;
+  }
   if (!pumped_) {
     SDL_PumpEvents();
     pumped_ = true;
@@ -202,6 +220,7 @@ std::optional<WindowEvent> SdlPlatform::PeekMessage() {
 int SdlPlatform::ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) {
   if (hdc != kDeviceContext || window_ == nullptr) return 0;
   if (glWindow_) return chosenFormat_;
+  if (hostWindow_) return ChooseHostPixelFormat(pfd);
   if (pfd.iPixelType != PFD_TYPE_RGBA) return 0;  // no colour-index formats here
   if (!glLibraryLoaded_) {
     if (SDL_GL_LoadLibrary(nullptr) != 0) return 0;  // no OpenGL at all (no GLX)
@@ -305,20 +324,30 @@ bool SdlPlatform::OpenVideo() {
     programPid = getpid();
     pthread_atfork(nullptr, nullptr, FollowParentOnFork);
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  {
+    // A display that takes the connection but never answers would hold the
+    // program here for good: it is given a few seconds.
+    const DisplayOpenTimer timer(std::getenv("DISPLAY"), kDisplayOpenSeconds);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  }
+  // A display that goes away later ends the program with one line.
+  EndWhenDisplayIsLost();
   videoOpen_ = true;
   return true;
 }
 
 // One line that names the display that could not be opened, then exit 1.
+// The name is quoted with its odd bytes escaped, so the message stays one
+// line whatever DISPLAY holds.
 void SdlPlatform::EndWithoutDisplay() {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') {
     std::fprintf(stderr, "tovarin: cannot open a display: DISPLAY is not set (%s)\n", SDL_GetError());
   } else {
-    std::fprintf(stderr, "tovarin: cannot open display \"%s\" (%s)\n", display, SDL_GetError());
+    std::fprintf(stderr, "tovarin: cannot open display %s (%s)\n", QuoteDisplayName(display).c_str(),
+                 SDL_GetError());
   }
-  _exit(1);
+  EndProcess(1);
 }
 
 // A hidden full-screen window on the first display, with or without an
@@ -341,6 +370,65 @@ std::pair<int, int> SdlPlatform::ClientSize() {
     SDL_GetWindowSize(window_, &width, &height);
   }
   return {width, height};
+}
+
+// Takes the host's window as the saver window, once the value is known to
+// name one: a value that is not an id, or an id of no window, ends the
+// program with one line. SDL draws on the window with OpenGL only where the
+// library loads and the window has pixels; otherwise ChoosePixelFormat finds
+// nothing. SDL selects no input on a window that it did not make, and maps,
+// moves and resizes nothing of it.
+void SdlPlatform::UseHostWindow(const char* value) {
+  const std::optional<std::uint32_t> id = ParseHostWindowId(value);
+  if (!id) {
+    std::fprintf(stderr, "tovarin: %s=%s is not a window id (0x-hexadecimal or decimal)\n",
+                 kHostWindowVariable, QuoteDisplayName(value).c_str());
+    EndProcess(1);
+  }
+  if (!OpenVideo()) EndWithoutDisplay();
+  const std::optional<HostWindowInfo> info = InspectHostWindow(nullptr, *id);
+  if (!info) EndWithoutDisplay();
+  if (info->kind == HostWindowInfo::Kind::Missing) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "tovarin: %s=%s names no window on display %s\n", kHostWindowVariable,
+                 QuoteDisplayName(value).c_str(),
+                 QuoteDisplayName(display != nullptr ? display : "").c_str());
+    EndProcess(1);
+  }
+  hostVisual_ = info->kind == HostWindowInfo::Kind::Drawable ? info->visualId : 0;
+  if (hostVisual_ != 0 && !glLibraryLoaded_) glLibraryLoaded_ = SDL_GL_LoadLibrary(nullptr) == 0;
+  SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, hostVisual_ != 0 && glLibraryLoaded_ ? "1" : "0");
+  // Nothing may be dropped on the host's window through us.
+  SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+  SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+  window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(*id)));
+  if (window_ == nullptr) {
+    std::fprintf(stderr, "tovarin: cannot draw on the window %s=%s: %s\n", kHostWindowVariable,
+                 QuoteDisplayName(value).c_str(), SDL_GetError());
+    EndProcess(1);
+  }
+  hostWindow_ = true;
+}
+
+// The host's window keeps its own visual, so that is the one format there
+// is: the exact one or the closest to the request, or none (0) when the
+// window cannot carry OpenGL at all.
+int SdlPlatform::ChooseHostPixelFormat(const PIXELFORMATDESCRIPTOR& pfd) {
+  if (hostVisual_ == 0 || !glLibraryLoaded_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) == 0)
+    return 0;
+  const HostVisual visual = DescribeHostVisual(DisplayOfSdlWindow(window_), hostVisual_);
+  switch (MatchHostVisual(visual, pfd)) {
+    case HostFormatMatch::NoSurface:
+      return 0;
+    case HostFormatMatch::Exact:
+      chosenFormat_ = kExactFormat;
+      break;
+    case HostFormatMatch::Closest:
+      chosenFormat_ = kClosestFormat;
+      break;
+  }
+  glWindow_ = true;
+  return chosenFormat_;
 }
 
 // SDL's context behind a handle, or null.

@@ -2,7 +2,8 @@
 //
 // Checklist of what it supports:
 //  - process: previous instance per user and display (single_instance.h),
-//    the arguments joined by blanks, ending at once with _exit(0)
+//    the arguments joined by blanks, ending at once with _exit(0) (after a
+//    leak check in sanitizer builds, process_end.h)
 //  - message box: SDL's simple box, OK only, no icon, caption "Tovarin",
 //    centred across the screen (a third of the way down, where SDL puts its
 //    boxes); Japanese text also in a non-UTF-8 locale; the text on standard
@@ -22,8 +23,15 @@
 //    OpenGL surface at all (no GLX); contexts as small 32-bit handles
 //  - timer and sleep: the monotonic clock in wrapping milliseconds; a sleep
 //    to an absolute deadline that never wakes early
+//  - a host's window (XSCREENSAVER_WINDOW names one, host_window.h): the
+//    saver window is that window, drawn on with its own visual and sized as
+//    it is; the host maps it, owns its pointer and its input (no event is the
+//    saver's, no keyboard grab) and ends the saver with SIGTERM; a value that
+//    names no window ends the program with one line and exit code 1
 //  - no display: the switches that need one end with a one-line message on
-//    standard error that names the display, and exit code 1
+//    standard error that names the display, and exit code 1; so do a
+//    display that does not answer while it is opened (after a few seconds)
+//    and a display that goes away while the program runs (display_faults.h)
 #pragma once
 
 #include <cstdint>
@@ -94,6 +102,12 @@ class SdlPlatform final : public Platform {
   std::vector<Context> contexts_;
   HGLRC nextContext_ = 1;
   bool pumped_ = false;  // the system's queue was read in the current pump
+
+  // The host's window (XSCREENSAVER_WINDOW), used in place of one of our own.
+  void UseHostWindow(const char* value);
+  int ChooseHostPixelFormat(const PIXELFORMATDESCRIPTOR& pfd);
+  bool hostWindow_ = false;       // window_ is the host's window
+  std::uint32_t hostVisual_ = 0;  // its visual, 0 when it has no pixels
 };
 
 }  // namespace tovarin

@@ -11,6 +11,12 @@
     x.text_lines(box)                            # its lines of text, as pixel bands
     x.click_box_button(box)                      # its OK button
 
+    a, b = x.start_together(binary, "/s")        # two copies let go at one moment
+    x.key_reaches_own_window()                   # no other client holds the keyboard
+    x.frame_counter(window).poll(10)             # frames shown in 10 s (X damage)
+    x.map_watcher().mapped()                     # every window mapped since, if only briefly
+    x.die()                                      # the X server is killed, as in a crash
+
 A test script ends with harness.main(), which takes tovarin's path and a
 folder for screenshots from the command line (see CMakeLists.txt here).
 Each XServer is started with -displayfd, so tests can run side by side, and
@@ -172,6 +178,33 @@ class XServer:
         """Runs an X tool on this display and gives its standard output."""
         return subprocess.run(args, env=self.env, check=True, capture_output=True,
                               timeout=TOOL_TIMEOUT).stdout.decode(errors="replace")
+
+    def start_together(self, binary, *args, count=2, env=None):
+        """Starts `count` copies of a program at the same moment: each waits,
+        already forked, on one pipe (its standard input), and all are let go
+        by closing it."""
+        read_end, write_end = os.pipe()
+        programs = []
+        try:
+            for _ in range(count):
+                popen = subprocess.Popen(
+                    ["sh", "-c", 'read -r _; exec "$@" </dev/null', "sh", binary, *args],
+                    env=env or self.env, stdin=read_end, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                program = Program(popen)
+                self.programs.append(program)
+                programs.append(program)
+        finally:
+            os.close(read_end)
+            os.close(write_end)  # the start signal: every reader sees the end of the pipe
+        return programs
+
+    def die(self):
+        """Kills the X server at once, as a crash would. The harness's own
+        connection to it is dropped unused: Xlib ends a program that uses a
+        broken connection."""
+        self.process.kill()
+        self.process.wait(timeout=TOOL_TIMEOUT)
+        self._xlib = None
 
     # --- Windows -------------------------------------------------------------
 
@@ -376,6 +409,41 @@ class XServer:
         xlib.XSendEvent(display, window.id, 0, 0, ctypes.byref(_XEvent(client=event)))
         xlib.XSync(display, 0)
 
+    def key_reaches_own_window(self, key="a", timeout=5.0):
+        """True when a key pressed now reaches a small window of the harness's
+        own that has the keyboard focus, so no other client holds the
+        keyboard. The window is gone again afterwards."""
+        xlib, display = self._open_xlib()
+        _declare_window_calls(xlib)
+        window = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0)
+        event = _XEvent()
+        try:
+            xlib.XSelectInput(display, window, _KEY_PRESS_MASK | _STRUCTURE_NOTIFY_MASK)
+            xlib.XMapRaised(display, window)
+            xlib.XSync(display, 0)
+            wait_until(lambda: xlib.XCheckTypedWindowEvent(display, window, _MAP_NOTIFY, ctypes.byref(event)),
+                       timeout, "the harness's window to be mapped", interval=0.01)
+            xlib.XSetInputFocus(display, window, _REVERT_TO_POINTER_ROOT, 0)  # CurrentTime
+            xlib.XSync(display, 0)
+            self.key(key)
+            try:
+                wait_until(lambda: xlib.XCheckTypedWindowEvent(display, window, _KEY_PRESS, ctypes.byref(event)),
+                           timeout, "the key", interval=0.01)
+                return True
+            except AssertionError:
+                return False
+        finally:
+            xlib.XDestroyWindow(display, window)
+            xlib.XSync(display, 1)  # and its events
+
+    def frame_counter(self, window):
+        """Counts the frames that reach a window from now on (FrameCounter)."""
+        return FrameCounter(self.display, window)
+
+    def map_watcher(self):
+        """Notes the top-level windows mapped from now on (MapWatcher)."""
+        return MapWatcher(self.display)
+
     def _wake_pointer(self):
         """Maps and destroys a small window: until a first window has been
         mapped, Xvfb ignores every pointer move."""
@@ -415,6 +483,145 @@ class XServer:
         return self._xlib
 
 
+class FrameCounter:
+    """Counts the frames that a program shows in a window, from the X
+    server's damage reports, on a connection of its own: each time the
+    window's contents change, one report comes, and the count is cleared
+    for the next. A frame that came while the last report was still being
+    read counts with it, so the count never exceeds the frames shown.
+
+        counter = x.frame_counter(window)
+        counter.poll(10)          # reads reports for 10 s
+        counter.frames            # frames counted so far
+    """
+
+    def __init__(self, display_name, window):
+        xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        damage = ctypes.CDLL(ctypes.util.find_library("Xdamage") or "libXdamage.so.1")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for name in ("XConnectionNumber", "XPending", "XFlush", "XCloseDisplay"):
+            getattr(xlib, name).argtypes = [ctypes.c_void_p]
+        xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        damage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                 ctypes.POINTER(ctypes.c_int)]
+        damage.XDamageCreate.restype = ctypes.c_ulong
+        damage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+        damage.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+        self._xlib, self._damage = xlib, damage
+        # An X error (the window went away meanwhile) is counted, not fatal
+        # as Xlib's own handler would make it. The handler is the process's.
+        xlib.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+        xlib.XSetErrorHandler.restype = ctypes.c_void_p
+        xlib.XSetErrorHandler(_COUNT_X_ERROR)
+        self._display = xlib.XOpenDisplay(display_name.encode())
+        if not self._display:
+            raise RuntimeError(f"cannot open {display_name}")
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not damage.XDamageQueryExtension(self._display, ctypes.byref(event_base), ctypes.byref(error_base)):
+            raise RuntimeError("the X server has no DAMAGE extension")
+        self._notify = event_base.value  # XDamageNotify
+        self._handle = damage.XDamageCreate(self._display, window.id, 3)  # XDamageReportNonEmpty
+        xlib.XSync(self._display, 0)
+        self._fd = xlib.XConnectionNumber(self._display)
+        self._event = _XEvent()
+        self.frames = 0
+
+    def poll(self, seconds):
+        """Reads damage reports for that long, counting frames."""
+        xlib = self._xlib
+        deadline = time.monotonic() + seconds
+        while True:
+            while xlib.XPending(self._display):
+                xlib.XNextEvent(self._display, ctypes.byref(self._event))
+                if self._event.client.type == self._notify:
+                    self.frames += 1
+                    self._damage.XDamageSubtract(self._display, self._handle, 0, 0)
+                    xlib.XFlush(self._display)
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return self.frames
+            select.select([self._fd], [], [], left)
+
+    def close(self):
+        """Closes its connection (the server drops the damage object with it)."""
+        if self._display:
+            self._xlib.XCloseDisplay(self._display)
+            self._display = None
+
+
+class MapWatcher:
+    """Notes every top-level window that is mapped, even for a moment, from
+    its start on, on a connection of its own.
+
+        watcher = x.map_watcher()
+        ...
+        watcher.mapped()          # ids of the windows mapped so far
+    """
+
+    def __init__(self, display_name):
+        xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        for name in ("XPending", "XCloseDisplay"):
+            getattr(xlib, name).argtypes = [ctypes.c_void_p]
+        xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self._xlib = xlib
+        self._display = xlib.XOpenDisplay(display_name.encode())
+        if not self._display:
+            raise RuntimeError(f"cannot open {display_name}")
+        xlib.XSelectInput(self._display, xlib.XDefaultRootWindow(self._display), _SUBSTRUCTURE_NOTIFY_MASK)
+        xlib.XSync(self._display, 0)
+        self._event = _XEvent()
+        self._mapped = []
+
+    def mapped(self):
+        """The ids of the top-level windows mapped so far, in order."""
+        xlib = self._xlib
+        xlib.XSync(self._display, 0)
+        while xlib.XPending(self._display):
+            xlib.XNextEvent(self._display, ctypes.byref(self._event))
+            if self._event.client.type == _MAP_NOTIFY:
+                self._mapped.append(_XMapEvent.from_buffer(self._event).window)
+        return list(self._mapped)
+
+    def close(self):
+        if self._display:
+            self._xlib.XCloseDisplay(self._display)
+            self._display = None
+
+
+def _declare_window_calls(xlib):
+    """Argument types of the Xlib calls that key_reaches_own_window makes."""
+    xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    xlib.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+    xlib.XCheckTypedWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_void_p]
+
+
+# Xlib's event types and masks that the harness uses.
+_KEY_PRESS, _MAP_NOTIFY = 2, 19
+_KEY_PRESS_MASK, _STRUCTURE_NOTIFY_MASK, _SUBSTRUCTURE_NOTIFY_MASK = 1 << 0, 1 << 17, 1 << 19
+_REVERT_TO_POINTER_ROOT = 1
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+# How many X errors the harness's connections have had since a FrameCounter
+# put this handler in place of Xlib's, which ends the program.
+X_ERRORS = [0]
+
+
+def _count_x_error(_display, _error):
+    X_ERRORS[0] += 1
+    return 0
+
+
+_COUNT_X_ERROR = _X_ERROR_HANDLER(_count_x_error)
+
+
 # The colours of SDL's message box: the button's face and the text.
 BUTTON_COLOUR = (105, 102, 99)
 
@@ -440,6 +647,12 @@ class _XClientMessageEvent(ctypes.Structure):
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
                 ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
                 ("data", ctypes.c_long * 5)]
+
+
+class _XMapEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("override_redirect", ctypes.c_int)]
 
 
 class _XEvent(ctypes.Union):

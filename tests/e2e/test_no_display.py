@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Without an X display: the switches that need one end with one line on
 standard error that names the display, and a non-zero exit code; the
-preview needs none and ends silently with 0."""
+preview needs none and ends silently with 0. So it is wherever DISPLAY
+points: at nothing, at garbage, at a server that hangs up (all within a
+second), or at one that never answers (given up after five seconds)."""
 import os
+import socket
 import subprocess
+import threading
+import time
 import unittest
 
 import harness
@@ -21,6 +26,41 @@ def run(args, display):
         env["DISPLAY"] = display
     return subprocess.run([harness.BINARY, *args], env=env, capture_output=True, text=True,
                           stdin=subprocess.DEVNULL, timeout=LIMIT)
+
+
+def timed_run(args, display):
+    """run(), and how long it took in seconds. `display` may be bytes."""
+    started = time.monotonic()
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["DISPLAY"] = display
+    result = subprocess.run([harness.BINARY, *args], env=env, capture_output=True,
+                            stdin=subprocess.DEVNULL, timeout=LIMIT)
+    return result, time.monotonic() - started
+
+
+class FakeServer:
+    """A local X display number that takes connections and then never
+    answers them (or, with hang_up, closes each one at once)."""
+
+    def __init__(self, number, hang_up=False):
+        self.display = f":{number}"
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.bind(f"\0/tmp/.X11-unix/X{number}")  # where Xlib looks first
+        self.socket.listen(16)
+        self.accepted = []
+        if hang_up:
+            threading.Thread(target=self._hang_up, daemon=True).start()
+
+    def _hang_up(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            connection.close()
+
+    def close(self):
+        self.socket.close()
 
 
 class NoDisplay(unittest.TestCase):
@@ -60,6 +100,83 @@ class NoDisplay(unittest.TestCase):
                 result = run(["/p"], display)
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(result.stdout + result.stderr, "")
+
+
+# Displays that point at nothing, or at garbage: (DISPLAY, how the message
+# names it). None of them has a server behind it.
+NOWHERE = [
+    (":4095", '":4095"'),
+    (":4095.7", '":4095.7"'),
+    ("unix:4095", '"unix:4095"'),
+    ("localhost:4095", '"localhost:4095"'),
+    ("garbage", '"garbage"'),
+    ("::::", '"::::"'),
+    (":-1", '":-1"'),
+    (":99999999999999999999", '":99999999999999999999"'),
+    (b"\xff\xfe:1", r'"\xff\xfe:1"'),
+    (":0\nsecond line", r'":0\x0asecond line"'),
+    ("\x1b[2J", r'"\x1b[2J"'),
+    ("x" * 100000 + ":0", '"' + "x" * 200 + '"... (100002 bytes)'),
+]
+# Every switch but the preview needs the display; the preview ends silently.
+NEEDS_DISPLAY = (["/s"], ["x"], ["/c"], [], ["/a"])
+
+
+class HostileDisplay(unittest.TestCase):
+    # Wherever DISPLAY points, the switches that need it end within a second
+    # with exit code 1 (no crash, no core dump) and a last line on standard
+    # error that names the display, quoted so that it stays one line; the
+    # saver's switches say that one line only. The preview ends silently.
+    def test_nowhere_ends_within_a_second(self):
+        for display, named in NOWHERE:
+            for args in NEEDS_DISPLAY:
+                with self.subTest(display=display[:20], args=args):
+                    result, took = timed_run(args, display)
+                    self.assertLess(took, 1.0)
+                    self.assertEqual(result.returncode, 1, result.stderr[-500:])
+                    lines = result.stderr.decode().splitlines()
+                    self.assertTrue(lines[-1].startswith(f"tovarin: cannot open display {named} "), lines[-1])
+                    self.assertLess(len(lines[-1]), 400)
+                    if args in (["/s"], ["x"]):
+                        self.assertEqual(len(lines), 1, lines)
+            with self.subTest(display=display[:20], args=["/p"]):
+                result, took = timed_run(["/p"], display)
+                self.assertLess(took, 1.0)
+                self.assertEqual((result.returncode, result.stdout + result.stderr), (0, b""))
+
+    # A display whose server hangs up at once cannot be opened: the same
+    # one line within a second.
+    def test_server_that_hangs_up(self):
+        server = FakeServer(4087, hang_up=True)
+        try:
+            for args in (["/s"], ["/c"]):
+                with self.subTest(args=args):
+                    result, took = timed_run(args, server.display)
+                    self.assertLess(took, 1.0)
+                    self.assertEqual(result.returncode, 1)
+                    last = result.stderr.decode().splitlines()[-1]
+                    self.assertTrue(last.startswith('tovarin: cannot open display ":4087" '), last)
+        finally:
+            server.close()
+
+    # A display that takes the connection and then never answers is given up
+    # after five seconds, with one line that says so and exit code 1: the
+    # program does not hang on it.
+    def test_server_that_never_answers(self):
+        server = FakeServer(4086)
+        try:
+            for args in (["/s"], ["/c"]):
+                with self.subTest(args=args):
+                    result, took = timed_run(args, server.display)
+                    self.assertGreaterEqual(took, 4.9)
+                    self.assertLess(took, 7.0)
+                    self.assertEqual(result.returncode, 1)
+                    last = result.stderr.decode().splitlines()[-1]
+                    self.assertEqual(last, 'tovarin: display ":4086" does not answer (gave up after 5 s)')
+                    if args == ["/s"]:
+                        self.assertEqual(result.stderr.decode().count("\n"), 1)
+        finally:
+            server.close()
 
 
 if __name__ == "__main__":

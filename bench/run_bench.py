@@ -1,0 +1,798 @@
+#!/usr/bin/env python3
+"""Tovarin's figures, side by side with the baseline.
+
+Starts the counted saver (tovarin_bench_counted), the real saver (tovarin)
+and the baseline (tovarin_bench_baseline), each under a private Xvfb with
+Mesa's software OpenGL, measures them from outside through /proc and from
+inside through their swap reports, and prints one table: figure, goal,
+baseline, ours, ratio, met. Every figure is the median of several runs, the
+runs of the two programs interleaved so that a machine that gets busier
+weighs on both alike.
+
+    run_bench.py BUILD_DIR [--quick] [--json FILE]
+    run_bench.py --self-test
+"""
+import argparse
+import atexit
+import json
+import os
+import random
+import select
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+# Every wait of the driver ends after at most this long.
+START_TIMEOUT_S = 15.0
+END_TIMEOUT_S = 10.0
+# A program runs this long before its measured window opens.
+WARMUP_S = 1.5
+
+# --- Bookkeeping of what we started, so that no exit path leaves any behind ---
+
+_children = []
+
+
+def _track(proc):
+    _children.append(proc)
+    return proc
+
+
+def _kill_all():
+    for proc in reversed(_children):
+        if proc.poll() is None:
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+            try:
+                proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                pass
+    _children.clear()
+
+
+def _on_signal(signum, _frame):
+    _kill_all()
+    sys.exit(128 + signum)
+
+
+def now_ns():
+    """CLOCK_MONOTONIC, the clock that the programs' swap reports use."""
+    return time.clock_gettime_ns(time.CLOCK_MONOTONIC)
+
+
+class BenchError(RuntimeError):
+    """A run that could not be measured: the message says which and why."""
+
+
+# --- Pure figures, tested by --self-test ---------------------------------------
+
+
+def parse_report(text):
+    """The swap report of a program: (swaps, [swap times in ns])."""
+    lines = text.split()
+    try:
+        if len(lines) < 4 or lines[0] != "swaps" or lines[2] != "kept":
+            raise ValueError
+        swaps, kept = int(lines[1]), int(lines[3])
+        times = [int(word) for word in lines[4:]]
+    except ValueError:
+        raise BenchError("the swap report is malformed") from None
+    if len(times) != kept or kept > swaps:
+        raise BenchError("the swap report is cut short")
+    return swaps, times
+
+
+def swaps_between(times, start_ns, end_ns):
+    """The swap times that fall inside [start_ns, end_ns]."""
+    return [t for t in times if start_ns <= t <= end_ns]
+
+
+def frame_rate(times):
+    """Frames a second over a stretch of swaps: intervals over their span."""
+    if len(times) < 2 or times[-1] <= times[0]:
+        return float("nan")
+    return (len(times) - 1) * 1e9 / (times[-1] - times[0])
+
+
+def intervals_ms(times):
+    return [(b - a) / 1e6 for a, b in zip(times, times[1:])]
+
+
+def cpu_ticks_from_stat(text):
+    """utime + stime (clock ticks) from the text of /proc/PID/stat."""
+    # The command name may hold blanks and brackets: the fields follow the last ')'.
+    fields = text[text.rindex(")") + 2:].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def cpu_between(first, last):
+    """CPU seconds between two readings of (ticks in seconds, {tid: run time in ns}).
+    The threads' own run times (nanoseconds) count while the same threads
+    lived through both readings; otherwise the process's tick count does,
+    which also holds the threads that have ended."""
+    ticks0, threads0 = first
+    ticks1, threads1 = last
+    if threads0 and threads0.keys() == threads1.keys():
+        return sum(threads1[tid] - threads0[tid] for tid in threads0) / 1e9
+    return ticks1 - ticks0
+
+
+def status_kib(text, key):
+    """A number field of /proc/PID/status: VmHWM and VmRSS in KiB, Threads."""
+    for line in text.splitlines():
+        if line.startswith(key + ":"):
+            return int(line.split()[1])
+    raise BenchError(f"/proc status has no {key}")
+
+
+def median(values):
+    values = [v for v in values if v == v]  # NaN never counts
+    return statistics.median(values) if values else float("nan")
+
+
+def ratio(ours, base):
+    if base != base or ours != ours or base == 0:
+        return float("nan")
+    return ours / base
+
+
+# Each goal: a check of (ours, baseline) that says whether it is met.
+def goal_frame_rate(ours, _base):
+    return 19.8 <= ours <= 20.0
+
+
+def goal_ratio(limit):
+    return lambda ours, base: ratio(ours, base) <= limit
+
+
+def goal_start(ours, base):
+    return ratio(ours, base) <= 1.1 and ours < 300.0
+
+
+def goal_at_most(limit):
+    return lambda ours, _base: ours <= limit
+
+
+def goal_below(limit):
+    return lambda ours, _base: ours < limit
+
+
+def goal_plus(margin):
+    return lambda ours, base: ours <= base + margin
+
+
+def fmt(value, digits):
+    if value is None or value != value:
+        return "-"
+    return f"{value:.{digits}f}"
+
+
+def table_row(figure, goal, base, ours, digits, check, show_ratio=True):
+    """One row of the table as its cells (figure, goal, baseline, ours, ratio, met)."""
+    known = ours == ours and (base is None or base == base)
+    met = "-" if check is None or not known else ("yes" if check(ours, base) else "NO")
+    r = fmt(ratio(ours, base), 3) if show_ratio and base is not None else "-"
+    return [figure, goal, fmt(base, digits), fmt(ours, digits), r, met]
+
+
+def markdown(header, rows):
+    lines = ["| " + " | ".join(header) + " |", "|" + "|".join("---" for _ in header) + "|"]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+# --- Processes under a private X server ----------------------------------------
+
+
+class Xvfb:
+    """A private X server of the given size; its display number from -displayfd."""
+
+    def __init__(self, width, height):
+        self.width, self.height = width, height
+        self.proc = None
+        self.display = None
+        self.xdotool = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        try:
+            self.proc = _track(subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                 f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                start_new_session=True))
+            os.close(write_end)
+            write_end = -1
+            text = b""
+            deadline = time.monotonic() + START_TIMEOUT_S
+            while not text.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                ready, _, _ = select.select([read_end], [], [], max(left, 0))
+                if not ready:
+                    raise BenchError("Xvfb did not say its display in time")
+                chunk = os.read(read_end, 64)
+                if not chunk:
+                    raise BenchError("Xvfb ended before it said its display")
+                text += chunk
+            self.display = ":" + text.decode().strip()
+        finally:
+            os.close(read_end)
+            if write_end >= 0:
+                os.close(write_end)
+        return self
+
+    def press_key(self):
+        """Presses and releases the key "a" on this display. One xdotool
+        reads its commands from a pipe for the server's whole life, so the
+        press leaves within a millisecond of the call, not after a start of
+        xdotool's own; the time of the call is returned (ns)."""
+        if self.xdotool is None:
+            self.xdotool = _track(subprocess.Popen(["xdotool", "-"], stdin=subprocess.PIPE,
+                                                   env=program_env(self.display, {}),
+                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                                   start_new_session=True))
+            time.sleep(0.3)  # its own start, before any measured press
+        pressed = now_ns()
+        try:
+            self.xdotool.stdin.write(b"key a\n")
+            self.xdotool.stdin.flush()
+        except OSError as error:
+            raise BenchError(f"xdotool cannot press a key: {error}") from None
+        return pressed
+
+    def __exit__(self, *_):
+        if self.xdotool is not None:
+            try:
+                self.xdotool.stdin.close()
+                self.xdotool.wait(timeout=END_TIMEOUT_S)
+            except (OSError, subprocess.TimeoutExpired):
+                pass
+            stop(self.xdotool)
+        stop(self.proc)
+
+
+def stop(proc):
+    """Ends a process that we started and reaps it, within a bounded time."""
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+        proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait(timeout=5)
+    except ProcessLookupError:
+        proc.wait(timeout=5)
+
+
+def program_env(display, extra):
+    env = dict(os.environ)
+    env.pop("LP_NUM_THREADS", None)
+    env.update({"DISPLAY": display, "LIBGL_ALWAYS_SOFTWARE": "1"})
+    env.update(extra)
+    return env
+
+
+class Running:
+    """One started program: its process, exec time and report file."""
+
+    def __init__(self, path, display, extra_env, log_dir, tag):
+        self.report = os.path.join(log_dir, tag + ".report")
+        self.log = os.path.join(log_dir, tag + ".log")
+        if os.path.exists(self.report):
+            os.unlink(self.report)
+        env = program_env(display, dict(extra_env, TOVARIN_BENCH_REPORT=self.report))
+        with open(self.log, "wb") as log:
+            self.exec_ns = now_ns()
+            self.proc = _track(subprocess.Popen([path, "/S"], env=env, stdout=log, stderr=log,
+                                                start_new_session=True))
+        self.pidfd = os.pidfd_open(self.proc.pid)
+
+    def __del__(self):
+        if getattr(self, "pidfd", -1) >= 0:
+            os.close(self.pidfd)
+
+    def alive(self):
+        ready, _, _ = select.select([self.pidfd], [], [], 0)
+        return not ready
+
+    def check_alive(self, what):
+        if not self.alive():
+            self.proc.wait(timeout=END_TIMEOUT_S)
+            raise BenchError(f"{what} ended by itself (exit {self.proc.returncode}); see {self.log}")
+
+    def proc_file(self, name):
+        with open(f"/proc/{self.proc.pid}/{name}") as f:
+            return f.read()
+
+    def cpu_reading(self):
+        """The process's CPU time so far: its ticks (user + sys, all threads
+        ever) in seconds, and each live thread's run time in ns."""
+        threads = {}
+        try:
+            for tid in os.listdir(f"/proc/{self.proc.pid}/task"):
+                with open(f"/proc/{self.proc.pid}/task/{tid}/schedstat") as f:
+                    threads[tid] = int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            threads = {}  # a thread ended while we read: fall back to ticks
+        ticks = cpu_ticks_from_stat(self.proc_file("stat")) / CLOCK_TICKS
+        return ticks, threads
+
+    def status_mib(self, key):
+        return status_kib(self.proc_file("status"), key) / 1024.0
+
+    def wait_gone(self, timeout):
+        """Waits for the process's end: the moment it was seen gone, in ns."""
+        ready, _, _ = select.select([self.pidfd], [], [], timeout)
+        gone = now_ns()
+        if not ready:
+            raise BenchError(f"the program did not end within {timeout} s of the key")
+        self.proc.wait(timeout=END_TIMEOUT_S)
+        os.close(self.pidfd)
+        self.pidfd = -1
+        return gone
+
+    def end_with_key(self, x):
+        """Presses a key on the program's display and waits for its end; the
+        time from the press to the process gone, in ms."""
+        pressed = x.press_key()
+        gone = self.wait_gone(END_TIMEOUT_S)
+        if self.proc.returncode != 0:
+            raise BenchError(f"the program ended with exit {self.proc.returncode}; see {self.log}")
+        return (gone - pressed) / 1e6
+
+    def read_report(self):
+        try:
+            with open(self.report) as f:
+                return parse_report(f.read())
+        except FileNotFoundError:
+            raise BenchError(f"no swap report from {self.log}") from None
+
+
+def sleep_until(deadline_ns):
+    left = (deadline_ns - now_ns()) / 1e9
+    if left > 0:
+        time.sleep(left)
+
+
+# --- The runs ------------------------------------------------------------------
+
+
+def paced_run(path, width, height, seconds, warmup, extra_env, log_dir, tag):
+    """One run at a screen size: rate, CPU, start-up and memory figures."""
+    with Xvfb(width, height) as x:
+        run = Running(path, x.display, extra_env, log_dir, tag)
+        try:
+            sleep_until(run.exec_ns + int(warmup * 1e9))
+            run.check_alive(tag)
+            t0, cpu0 = now_ns(), run.cpu_reading()
+            sleep_until(t0 + int(seconds * 1e9))
+            run.check_alive(tag)
+            t1, cpu1 = now_ns(), run.cpu_reading()
+            hwm = run.status_mib("VmHWM")
+            threads = status_kib(run.proc_file("status"), "Threads")
+            run.end_with_key(x)
+        finally:
+            stop(run.proc)
+    swaps, times = run.read_report()
+    if not times:
+        raise BenchError(f"{tag} showed no frame")
+    window = swaps_between(times, t0, t1)
+    wall = (t1 - t0) / 1e9
+    cpu = cpu_between(cpu0, cpu1)
+    gaps = intervals_ms(window)
+    return {
+        "fps": frame_rate(window),
+        "cpu_per_wall": cpu / wall,
+        "cpu_ms_per_pass": cpu * 1000.0 / len(window) if window else float("nan"),
+        "start_ms": (times[0] - run.exec_ns) / 1e6,
+        "hwm_mib": hwm,
+        "threads": threads,
+        "frames": len(window),
+        "gap_min_ms": min(gaps) if gaps else float("nan"),
+        "gap_median_ms": median(gaps),
+        "gap_max_ms": max(gaps) if gaps else float("nan"),
+        "swaps": swaps,
+    }
+
+
+def memory_run(programs, width, height, first_s, last_s, log_dir):
+    """All programs side by side for last_s seconds: resident memory at
+    first_s and at last_s, and their CPU between the two."""
+    servers, runs = [], []
+    try:
+        for name, path in programs:
+            x = Xvfb(width, height).__enter__()
+            servers.append(x)
+            runs.append((name, x, Running(path, x.display, {}, log_dir, "memory-" + name)))
+        start = max(run.exec_ns for _, _, run in runs)
+        sleep_until(start + int(first_s * 1e9))
+        first = {}
+        for name, _, run in runs:
+            run.check_alive(name)
+            first[name] = (now_ns(), run.cpu_reading(), run.status_mib("VmRSS"))
+        sleep_until(start + int(last_s * 1e9))
+        result = {}
+        for name, x, run in runs:
+            run.check_alive(name)
+            t1, cpu1, rss1 = now_ns(), run.cpu_reading(), run.status_mib("VmRSS")
+            t0, cpu0, rss0 = first[name]
+            result[name] = {"rss_first_mib": rss0, "rss_last_mib": rss1, "growth_mib": rss1 - rss0,
+                            "hwm_mib": run.status_mib("VmHWM"),
+                            "cpu_per_wall": cpu_between(cpu0, cpu1) / ((t1 - t0) / 1e9)}
+            run.end_with_key(x)
+        return result
+    finally:
+        for _, _, run in runs:
+            stop(run.proc)
+        for x in servers:
+            x.__exit__()
+
+
+def latency_series(path, tries, log_dir, tag, rng):
+    """Key press to process gone, one fresh program per try, the key landing
+    at a random moment of the frame."""
+    latencies = []
+    with Xvfb(1024, 768) as x:
+        for i in range(tries):
+            run = Running(path, x.display, {}, log_dir, f"{tag}-{i}")
+            try:
+                sleep_until(run.exec_ns + int((1.0 + rng.uniform(0.0, 0.05)) * 1e9))
+                run.check_alive(tag)
+                latencies.append(run.end_with_key(x))
+            finally:
+                stop(run.proc)
+    return latencies
+
+
+def startup_series(programs, width, height, tries, log_dir):
+    """Exec to the return of the first swap, the programs taking turns on
+    one X server: name -> [ms]."""
+    found = {name: [] for name, _ in programs}
+    with Xvfb(width, height) as x:
+        for i in range(tries):
+            for name, path in programs if i % 2 == 0 else list(reversed(programs)):
+                run = Running(path, x.display, {}, log_dir, f"start-{name}-{width}x{height}-{i}")
+                try:
+                    sleep_until(run.exec_ns + int(0.8 * 1e9))
+                    run.check_alive(name)
+                    run.end_with_key(x)
+                finally:
+                    stop(run.proc)
+                _, times = run.read_report()
+                if not times:
+                    raise BenchError(f"{name} showed no frame in 0.8 s")
+                found[name].append((times[0] - run.exec_ns) / 1e6)
+    return found
+
+
+def state_update_figures(path):
+    """The Google Benchmark figures of one pass of the state update: name -> ns."""
+    out = subprocess.run([path, "--benchmark_format=json", "--benchmark_repetitions=3",
+                          "--benchmark_report_aggregates_only=true"],
+                         capture_output=True, text=True, timeout=120, check=True)
+    figures = {}
+    for bench in json.loads(out.stdout)["benchmarks"]:
+        if bench.get("aggregate_name") == "median":
+            scale = {"ns": 1.0, "us": 1e3, "ms": 1e6}[bench["time_unit"]]
+            figures[bench["run_name"]] = bench["cpu_time"] * scale
+    return figures
+
+
+def renderer_string():
+    """What OpenGL the programs get under Xvfb, as glxinfo names it."""
+    try:
+        with Xvfb(1024, 768) as x:
+            out = subprocess.run(["glxinfo", "-B"], env=program_env(x.display, {}),
+                                 capture_output=True, text=True, timeout=30)
+        for line in out.stdout.splitlines():
+            if "OpenGL renderer string" in line:
+                return line.split(":", 1)[1].strip()
+    except (OSError, subprocess.SubprocessError, BenchError):
+        pass
+    return "unknown"
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown"
+
+
+# --- The whole benchmark ---------------------------------------------------------
+
+
+def run_all(build, quick, log_dir, say):
+    base = os.path.join(build, "bench", "tovarin_bench_baseline")
+    counted = os.path.join(build, "bench", "tovarin_bench_counted")
+    real = os.path.join(build, "startup", "tovarin")
+    state_bench = os.path.join(build, "bench", "tovarin_bench_state_update")
+    for path in (base, counted, real, state_bench):
+        if not os.access(path, os.X_OK):
+            raise BenchError(f"{path} is missing: build the bench targets first")
+
+    runs = 1 if quick else 3
+    seconds = 10.0 if quick else 30.0
+    threads_seconds = 5.0 if quick else 8.0
+    tries = 5 if quick else 20
+    start_tries = 3 if quick else 10
+    sizes = [(1024, 768), (1920, 1080)]
+    programs = [("baseline", base), ("ours", counted)]
+    cores = os.cpu_count() or 1
+
+    info = {"cpu": cpu_model(), "cores": cores, "renderer": renderer_string(),
+            "mode": "quick" if quick else "full", "runs": runs, "seconds": seconds,
+            "threads_seconds": threads_seconds, "warmup": WARMUP_S}
+    say(f"machine: {info['cpu']}, {cores} cores; OpenGL: {info['renderer']}")
+
+    # The paced runs, as the programs come: rate, CPU and memory.
+    paced = {(name, size): [] for name, _ in programs for size in sizes}
+    for rep in range(runs):
+        for size in sizes:
+            # Alternate which program goes first, so that drift weighs on both.
+            for name, path in programs if rep % 2 == 0 else list(reversed(programs)):
+                tag = f"paced-{name}-{size[0]}x{size[1]}-{rep}"
+                say(f"run {tag} ({seconds:.0f} s)")
+                paced[(name, size)].append(
+                    paced_run(path, size[0], size[1], seconds, WARMUP_S, {}, log_dir, tag))
+
+    # Mesa's rasteriser asked by name for its default (one thread per core)
+    # and for a single thread, against the runs above, where it is unset and
+    # each program makes its own choice.
+    thread_settings = [str(cores), "1"]
+    threads = {(name, lp): [] for name, _ in programs for lp in thread_settings}
+    for rep in range(runs):
+        for lp in thread_settings:
+            for name, path in programs if rep % 2 == 0 else list(reversed(programs)):
+                tag = f"threads-{name}-lp{lp}-{rep}"
+                say(f"run {tag} ({threads_seconds:.0f} s)")
+                threads[(name, lp)].append(paced_run(path, 1024, 768, threads_seconds, WARMUP_S,
+                                                     {"LP_NUM_THREADS": lp}, log_dir, tag))
+
+    # The five-minute memory run goes on beside the timing series below: it
+    # is measured in resident memory only, which the others do not change.
+    memory, memory_error = {}, []
+    background = None
+    if not quick:
+        say("memory from minute 1 to minute 5: baseline, counted and real saver side by side (5 min)")
+
+        def measure_memory():
+            try:
+                memory.update(memory_run([("baseline", base), ("ours", counted), ("tovarin", real)],
+                                         1024, 768, 60.0, 300.0, log_dir))
+            except BenchError as error:
+                memory_error.append(error)
+
+        background = threading.Thread(target=measure_memory, daemon=True)
+        background.start()
+    try:
+        startup = {}
+        for size in sizes:
+            say(f"start to first frame at {size[0]} x {size[1]}, {start_tries} tries each")
+            startup[size] = startup_series(programs, size[0], size[1], start_tries, log_dir)
+        rng = random.Random(20)
+        say(f"key press to process gone, {tries} tries each (the real saver)")
+        latency = {"baseline": latency_series(base, tries, log_dir, "latency-baseline", rng),
+                   "ours": latency_series(real, tries, log_dir, "latency-ours", rng)}
+        say("state update (Google Benchmark)")
+        state = state_update_figures(state_bench)
+    finally:
+        if background is not None:
+            background.join(timeout=330)
+    if background is not None and (background.is_alive() or memory_error):
+        raise memory_error[0] if memory_error else BenchError("the memory run did not finish")
+    return {"info": info, "paced": paced, "threads": threads, "latency": latency, "startup": startup,
+            "memory": memory or None, "state": state, "sizes": sizes, "thread_settings": thread_settings}
+
+
+def build_tables(results):
+    paced, sizes = results["paced"], results["sizes"]
+    rows = []
+
+    def med(name, size, key):
+        return median([r[key] for r in paced[(name, size)]])
+
+    for w, h in sizes:
+        rows.append(table_row(f"frames per second, {w} x {h}", "19.8 to 20.0",
+                              med("baseline", (w, h), "fps"), med("ours", (w, h), "fps"), 3,
+                              goal_frame_rate))
+    for w, h in sizes:
+        rows.append(table_row(f"CPU s per wall s, {w} x {h}", "<= 1.05 x baseline",
+                              med("baseline", (w, h), "cpu_per_wall"),
+                              med("ours", (w, h), "cpu_per_wall"), 4, goal_ratio(1.05)))
+    for w, h in sizes:
+        rows.append(table_row(f"CPU ms per pass, {w} x {h}", "<= 1.05 x baseline",
+                              med("baseline", (w, h), "cpu_ms_per_pass"),
+                              med("ours", (w, h), "cpu_ms_per_pass"), 3, goal_ratio(1.05)))
+    startup = results["startup"]
+    for w, h in sizes:
+        rows.append(table_row(f"start to first frame, ms, {w} x {h}", "<= 1.1 x baseline, < 300",
+                              median(startup[(w, h)]["baseline"]), median(startup[(w, h)]["ours"]),
+                              0, goal_start))
+    lat = results["latency"]
+    rows.append(table_row(f"key press to process gone, median ms", "<= 60",
+                          median(lat["baseline"]), median(lat["ours"]), 1, goal_at_most(60.0)))
+    rows.append(table_row(f"key press to process gone, worst of {len(lat['ours'])}, ms", "<= 110",
+                          max(lat["baseline"]), max(lat["ours"]), 1, goal_at_most(110.0)))
+    for w, h in sizes:
+        rows.append(table_row(f"peak resident memory, MiB, {w} x {h}", "<= baseline + 5",
+                              med("baseline", (w, h), "hwm_mib"), med("ours", (w, h), "hwm_mib"), 1,
+                              goal_plus(5.0)))
+    memory = results["memory"]
+    if memory:
+        rows.append(table_row("memory growth, minute 1 to 5, MiB", "< 1", memory["baseline"]["growth_mib"],
+                              memory["tovarin"]["growth_mib"], 3, goal_below(1.0), show_ratio=False))
+    else:
+        rows.append(["memory growth, minute 1 to 5, MiB", "< 1", "-", "-", "-", "not run (quick)"])
+    for name, ns in sorted(results["state"].items()):
+        rows.append([f"state update alone ({name}), ns per pass", "figure only", "-", fmt(ns, 1), "-", "-"])
+    main_table = markdown(["figure", "goal", "baseline", "ours", "ratio", "met"], rows)
+
+    # The rasteriser's threads, both programs, at 1024 x 768.
+    threads, settings = results["threads"], results["thread_settings"]
+    size = sizes[0]
+    columns = [("unset: each program's own choice", [r for r in paced[("baseline", size)]],
+                [r for r in paced[("ours", size)]])]
+    for lp in settings:
+        label = f"LP_NUM_THREADS={lp}" + (" (llvmpipe's default here)" if lp == settings[0] else "")
+        columns.append((label, threads[("baseline", lp)], threads[("ours", lp)]))
+    trows = []
+    for label, b_runs, o_runs in columns:
+        row = [label]
+        for key, digits in (("cpu_ms_per_pass", 3), ("cpu_per_wall", 4), ("fps", 3), ("threads", 0)):
+            row += [fmt(median([r[key] for r in b_runs]), digits), fmt(median([r[key] for r in o_runs]), digits)]
+        trows.append(row)
+    thread_table = markdown(["setting", "CPU ms per pass, baseline", "ours", "CPU s per wall s, baseline",
+                             "ours", "frames per second, baseline", "ours", "threads, baseline", "ours"],
+                            trows)
+
+    # Pacing detail and cross-checks.
+    drows = []
+    for w, h in sizes:
+        for name in ("baseline", "ours"):
+            rs = paced[(name, (w, h))]
+            drows.append([f"{name}, {w} x {h}", fmt(median([r["frames"] for r in rs]), 0),
+                          fmt(min(r["gap_min_ms"] for r in rs), 2),
+                          fmt(median([r["gap_median_ms"] for r in rs]), 2),
+                          fmt(max(r["gap_max_ms"] for r in rs), 2)])
+    detail = markdown(["program, per run", "frames in window", "shortest frame, ms", "median frame, ms",
+                       "longest frame, ms"], drows)
+    if memory:
+        mrows = [[name, fmt(m["rss_first_mib"], 2), fmt(m["rss_last_mib"], 2), fmt(m["growth_mib"], 3),
+                  fmt(m["hwm_mib"], 1), fmt(m["cpu_per_wall"], 4)] for name, m in memory.items()]
+        detail += "\n\n" + markdown(["program (5 min, side by side)", "VmRSS at 1 min, MiB",
+                                      "VmRSS at 5 min, MiB", "growth, MiB", "VmHWM, MiB",
+                                      "CPU s per wall s, min 1 to 5"], mrows)
+    return main_table, thread_table, detail
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build", nargs="?", help="the build directory (Release)")
+    parser.add_argument("--quick", action="store_true", help="1 run of 10 s, 5 key tries, no 5-minute run")
+    parser.add_argument("--json", help="also write every raw figure to this file")
+    parser.add_argument("--self-test", action="store_true", help="test the driver's own arithmetic")
+    args = parser.parse_args()
+    if args.self_test:
+        unittest.main(argv=sys.argv[:1], verbosity=1)
+        return 0
+    if not args.build:
+        parser.error("the build directory is needed")
+
+    atexit.register(_kill_all)
+    signal.signal(signal.SIGINT, _on_signal)
+    signal.signal(signal.SIGTERM, _on_signal)
+    say = lambda text: print(f"bench: {text}", file=sys.stderr, flush=True)
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory(prefix="tovarin-bench-") as log_dir:
+        try:
+            results = run_all(os.path.abspath(args.build), args.quick, log_dir, say)
+        except BenchError as error:
+            say(f"failed: {error}")
+            for name in sorted(os.listdir(log_dir)):
+                if name.endswith(".log") and os.path.getsize(os.path.join(log_dir, name)) > 0:
+                    with open(os.path.join(log_dir, name), errors="replace") as f:
+                        say(f"{name}: {f.read().strip()[:2000]}")
+            return 1
+    main_table, thread_table, detail = build_tables(results)
+    info = results["info"]
+    print(f"Tovarin benchmark, {info['mode']} mode: medians of {info['runs']} run(s) of {info['seconds']:.0f} s"
+          f" after a {info['warmup']} s warm-up; {info['cpu']}, {info['cores']} cores; {info['renderer']}\n")
+    print(main_table)
+    print(f"\nMesa's rasteriser threads, 1024 x 768 (runs of {info['threads_seconds']:.0f} s; unset: the runs above):\n")
+    print(thread_table)
+    print("\nPacing and cross-checks:\n")
+    print(detail)
+    say(f"done in {time.monotonic() - started:.0f} s")
+    if args.json:
+        serial = dict(results)
+        serial["paced"] = {f"{k[0]} {k[1][0]}x{k[1][1]}": v for k, v in results["paced"].items()}
+        serial["threads"] = {f"{k[0]} LP_NUM_THREADS={k[1]}": v for k, v in results["threads"].items()}
+        serial["startup"] = {f"{k[0]}x{k[1]}": v for k, v in results["startup"].items()}
+        with open(args.json, "w") as f:
+            json.dump(serial, f, indent=1)
+    return 0
+
+
+# --- The driver's own tests (--self-test) ----------------------------------------
+
+
+class DriverArithmetic(unittest.TestCase):
+    # A report gives its count and its kept times; a cut report is refused.
+    def test_report_parsing(self):
+        self.assertEqual(parse_report("swaps 3\nkept 2\n10\n20\n"), (3, [10, 20]))
+        for bad in ("", "kept 1\n5\n", "swaps 2\nkept 2\n5\n"):
+            with self.assertRaises(BenchError):
+                parse_report(bad)
+
+    # The rate counts intervals over their span: 21 swaps 50 ms apart are 20 a second.
+    def test_frame_rate_from_swaps(self):
+        times = [i * 50_000_000 for i in range(21)]
+        self.assertAlmostEqual(frame_rate(times), 20.0)
+        self.assertAlmostEqual(frame_rate([i * 50_500_000 for i in range(101)]), 1e9 / 50_500_000)
+        self.assertNotEqual(frame_rate([5]), frame_rate([5]))  # one swap: no rate (NaN)
+
+    # Only the swaps inside the measured window count, its ends included.
+    def test_window(self):
+        self.assertEqual(swaps_between([1, 5, 10, 15], 5, 10), [5, 10])
+
+    # CPU time is utime + stime, found after the command name whatever it holds.
+    def test_stat_fields(self):
+        fields = ["S"] + [str(i) for i in range(4, 53)]
+        text = "1234 (a) b) c) " + " ".join(fields)
+        self.assertEqual(cpu_ticks_from_stat(text), 14 + 15)
+
+    # VmHWM and VmRSS are read in KiB; a missing field is an error.
+    def test_status_fields(self):
+        text = "Name:\tx\nVmHWM:\t  95484 kB\nVmRSS:\t   9000 kB\n"
+        self.assertEqual(status_kib(text, "VmHWM"), 95484)
+        self.assertEqual(status_kib(text, "VmRSS"), 9000)
+        with self.assertRaises(BenchError):
+            status_kib(text, "VmPeak")
+
+    # The goals at their edges: the rate band, the ratios, the start-up bound.
+    def test_goals(self):
+        cases = [
+            (goal_frame_rate, 19.8, None, True), (goal_frame_rate, 20.0, None, True),
+            (goal_frame_rate, 19.79, None, False), (goal_frame_rate, 20.01, None, False),
+            (goal_ratio(1.05), 1.05, 1.0, True), (goal_ratio(1.05), 1.06, 1.0, False),
+            (goal_start, 220.0, 200.0, True), (goal_start, 221.0, 200.0, False),
+            (goal_start, 300.0, 290.0, False), (goal_plus(5.0), 99.0, 94.0, True),
+            (goal_plus(5.0), 99.1, 94.0, False), (goal_below(1.0), 1.0, None, False),
+        ]
+        for check, ours, base, met in cases:
+            self.assertEqual(check(ours, base), met, (ours, base))
+
+    # A row says NO for a missed goal and shows "-" for what was not measured.
+    def test_rows(self):
+        self.assertEqual(table_row("f", "g", 1.0, 2.0, 1, goal_ratio(1.05)),
+                         ["f", "g", "1.0", "2.0", "2.000", "NO"])
+        self.assertEqual(table_row("f", "g", 1.0, float("nan"), 1, goal_ratio(1.05))[3:], ["-", "-", "-"])
+
+    # Thread run times count while the threads stay the same; else the ticks do.
+    def test_cpu_between(self):
+        self.assertAlmostEqual(cpu_between((1.0, {"1": 0, "2": 10}), (2.0, {"1": 5e8, "2": 10 + 5e8})), 1.0)
+        self.assertAlmostEqual(cpu_between((1.0, {"1": 0, "2": 10}), (3.5, {"1": 5e8})), 2.5)
+        self.assertAlmostEqual(cpu_between((1.0, {}), (1.25, {})), 0.25)
+
+    # Medians leave out runs without a figure.
+    def test_median(self):
+        self.assertEqual(median([3.0, float("nan"), 1.0, 2.0]), 2.0)
+        self.assertNotEqual(median([]), median([]))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

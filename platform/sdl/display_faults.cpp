@@ -1,0 +1,90 @@
+#include "platform/sdl/display_faults.h"
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace tovarin {
+
+namespace {
+
+// The line that the open timer writes, made before it is armed: a signal
+// handler may only write and exit. Room for a name of escaped bytes (four
+// characters each), cut short, and the words around it.
+char timeoutLine[4 * kDisplayNameShown + 256];
+std::size_t timeoutLength = 0;
+struct sigaction previousAlarmAction;
+
+// The open timer ran out: tell so and end.
+void OnDisplayOpenTimeout(int /*signal*/) {
+  ssize_t written = write(STDERR_FILENO, timeoutLine, timeoutLength);
+  static_cast<void>(written);
+  _exit(1);
+}
+
+// The connection to an X display broke: tell so and end, without the exit
+// hooks. Xlib never uses the display again after this handler.
+int OnDisplayLost(Display* display) {
+  const char* name = display != nullptr ? DisplayString(display) : nullptr;
+  std::fprintf(stderr, "tovarin: lost the connection to display %s\n",
+               QuoteDisplayName(name != nullptr ? name : "").c_str());
+  std::fflush(stderr);
+  _exit(1);
+}
+
+}  // namespace
+
+// Printable ASCII stays; quotes and backslashes are escaped; every other
+// byte is written as \xNN.
+std::string QuoteDisplayName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::string_view shown = name.substr(0, kDisplayNameShown);
+  std::string quoted = "\"";
+  for (const char c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      quoted += c;
+    } else {
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 0x0F];
+    }
+  }
+  quoted += '"';
+  if (shown.size() < name.size()) quoted += "... (" + std::to_string(name.size()) + " bytes)";
+  return quoted;
+}
+
+// Writes the line first, then arms SIGALRM.
+DisplayOpenTimer::DisplayOpenTimer(const char* display, unsigned seconds) {
+  const std::string named =
+      display != nullptr && *display != '\0' ? "display " + QuoteDisplayName(display) : "the display";
+  const int length =
+      std::snprintf(timeoutLine, sizeof timeoutLine, "tovarin: %s does not answer (gave up after %u s)\n",
+                    named.c_str(), seconds);
+  timeoutLength = length < 0 ? 0 : std::min(static_cast<std::size_t>(length), sizeof timeoutLine - 1);
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnDisplayOpenTimeout;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, &previousAlarmAction);
+  alarm(seconds);
+}
+
+// Disarms the timer and gives SIGALRM its former action back.
+DisplayOpenTimer::~DisplayOpenTimer() {
+  alarm(0);
+  sigaction(SIGALRM, &previousAlarmAction, nullptr);
+}
+
+// Xlib's handler for a broken connection, for the whole process.
+void EndWhenDisplayIsLost() { XSetIOErrorHandler(OnDisplayLost); }
+
+}  // namespace tovarin

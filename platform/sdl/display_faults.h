@@ -1,0 +1,46 @@
+// What the real backend does when the X display fails it: each failure is
+// told in one line on standard error that names the display, and the
+// program ends with exit code 1, never hanging and never spinning.
+//
+// Checklist:
+//  - a display name as it stands in a message: quoted, every byte that is
+//    not printable ASCII escaped (no line break, no terminal control from a
+//    hostile DISPLAY), a very long name cut short
+//  - a display that accepts the connection but does not answer while it is
+//    opened: given up after a few seconds
+//  - the connection lost while the program runs (the X server ended or was
+//    killed): ended at once, also in a box's own process
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tovarin {
+
+// How many bytes of a display name a message shows at most.
+inline constexpr std::size_t kDisplayNameShown = 200;
+// How long opening the display may take before the program gives up.
+inline constexpr unsigned kDisplayOpenSeconds = 5;
+
+// The display name quoted for a message: `":0"`, `"\x1b[2J"`, or
+// `"xxxx"... (100002 bytes)` for a name longer than kDisplayNameShown.
+std::string QuoteDisplayName(std::string_view name);
+
+// While it lives, ends the program with one line and exit code 1 once
+// `seconds` have passed: it guards the opening of the display.
+class DisplayOpenTimer {
+ public:
+  // `display` is the name being opened, null when DISPLAY is not set.
+  DisplayOpenTimer(const char* display, unsigned seconds);
+  ~DisplayOpenTimer();
+  DisplayOpenTimer(const DisplayOpenTimer&) = delete;
+  DisplayOpenTimer& operator=(const DisplayOpenTimer&) = delete;
+};
+
+// From now on a lost connection to any X display of the program ends it
+// with one line and exit code 1 (Xlib's own handler writes two lines and
+// then runs the exit hooks, which may talk to the dead display again).
+void EndWhenDisplayIsLost();
+
+}  // namespace tovarin

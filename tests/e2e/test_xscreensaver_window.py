@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""The saver on a host's window (XSCREENSAVER_WINDOW), with a small host of
+our own (foreign_host.py): it draws into that window at the window's size,
+leaves the window, its pointer and its input to the host, ends at once on
+SIGTERM, draws on after a SIGSTOP/SIGCONT pause without catching up, and
+ends with one line and exit code 1 when the value names no window."""
+import os
+import signal
+import time
+import unittest
+
+import harness
+from foreign_host import ForeignHost, process_state, stop
+
+# The host's window colour (foreign_host.cpp), which no frame of the saver has.
+HOST_BACKGROUND = bytes((0x33, 0x66, 0x99))
+# How long a saver that should keep running is watched: many frames' worth.
+SETTLE = 1.5
+
+
+def window_pixels(x, host):
+    """The host window's pixels on the screen, as a list of rows of RGB triples."""
+    width, _height, rgb = x.pixels()
+    rows = []
+    for row in range(host.y, host.y + host.height):
+        start = (row * width + host.x) * 3
+        line = rgb[start:start + host.width * 3]
+        rows.append([line[i:i + 3] for i in range(0, len(line), 3)])
+    return rows
+
+
+def outside(x, host):
+    """The screen's pixels outside the host window, as one byte string."""
+    width, height, rgb = x.pixels()
+    kept = bytearray()
+    for row in range(height):
+        line = rgb[row * width * 3:(row + 1) * width * 3]
+        if host.y <= row < host.y + host.height:
+            kept += line[:host.x * 3] + line[(host.x + host.width) * 3:]
+        else:
+            kept += line
+    return bytes(kept)
+
+
+def quoted(value):
+    """A value as the saver's messages show it: in quotes, with quotes and
+    backslashes escaped and every other byte outside printable ASCII as \\xNN."""
+    shown = ""
+    for byte in value.encode():
+        char = chr(byte)
+        if char in '"\\':
+            shown += "\\" + char
+        elif 0x20 <= byte < 0x7F:
+            shown += char
+        else:
+            shown += f"\\x{byte:02x}"
+    return f'"{shown}"'
+
+
+def destroyed_window(x):
+    """The id of a window that has just been destroyed, by a client that
+    stays connected (so its ids are not handed out again)."""
+    xlib, display = x._open_xlib()
+    window = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display), 0, 0, 8, 8, 0, 0, 0)
+    xlib.XDestroyWindow(display, window)
+    xlib.XSync(display, 0)
+    return window
+
+
+class HostWindow(unittest.TestCase):
+    def start_saver(self, x, host, value=None, *args):
+        """Starts the saver on the host's window, as XScreenSaver does."""
+        return x.start(harness.BINARY, *(args or ("--root",)), env=host.saver_env(value))
+
+    def assert_ended_by_sigterm(self, program):
+        program.popen.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait(), -signal.SIGTERM, program.stderr)
+
+    # The first frames fill the whole window (nothing of the host's
+    # background is left), show the model around the window's middle, and
+    # change nothing outside the window; the saver shows no window of its
+    # own. The window's id may be hexadecimal or decimal.
+    def test_draws_into_the_window_at_its_size(self):
+        for geometry, form in (("320x240+60+40", hex), ("200x360+600+200", str)):
+            with self.subTest(geometry=geometry), harness.XServer() as x, ForeignHost(x, geometry) as host:
+                before = outside(x, host)
+                saver = self.start_saver(x, host, form(host.id))
+                host.wait_for_damage(1, program=saver)
+                # Frozen on one of its first frames, while the model is still
+                # near the middle of the scene.
+                stop(saver)
+                time.sleep(0.2)  # let the server finish the last frame it was sent
+                rows = window_pixels(x, host)
+                x.screenshot(os.path.join(harness.OUTPUT_DIR, f"host-window-{host.width}x{host.height}.png"))
+                pixels = [p for row in rows for p in row]
+                self.assertLess(pixels.count(HOST_BACKGROUND), len(pixels) // 200, "the frame covers the window")
+                model = [(col, row) for row, line in enumerate(rows) for col, p in enumerate(line)
+                         if p != b"\0\0\0" and p != HOST_BACKGROUND]
+                self.assertGreater(len(model), 100, "the model is drawn in the window")
+                cx = sum(col for col, _ in model) / len(model)
+                cy = sum(row for _, row in model) / len(model)
+                self.assertLess(abs(cx - host.width / 2), host.width / 4, (cx, cy))
+                self.assertLess(abs(cy - host.height / 2), host.height / 4, (cx, cy))
+                self.assertEqual(outside(x, host), before, "nothing drawn outside the window")
+                self.assertEqual([w.name for w in x.mapped_windows()], ["foreign host"])
+                self.assertNotIn("Form1", [w.name for w in x.windows()])
+                os.kill(saver.popen.pid, signal.SIGCONT)
+                self.assert_ended_by_sigterm(saver)
+
+    # The host keeps its window and its input: the saver selects no event on
+    # the window, maps, moves and resizes nothing, grabs no keyboard, leaves
+    # the pointer visible; keys, clicks and pointer moves reach the host and
+    # do not end the saver.
+    def test_leaves_the_window_and_its_input_to_the_host(self):
+        with harness.XServer() as x, ForeignHost(x, "320x240+100+100") as host:
+            x.move_pointer(200, 200)
+            saver = self.start_saver(x, host)
+            host.wait_for_damage(3, program=saver)
+            events = x.tool("xwininfo", "-events", "-id", hex(host.id))
+            wanted = events.split("Someone wants these events:", 1)[1].split("Do not propagate", 1)[0].split()
+            self.assertEqual(sorted(wanted), sorted(["KeyPress", "ButtonPress", "PointerMotion", "Exposure",
+                                                     "StructureNotify"]), events)
+            self.assertFalse(x.keyboard_grabbed_by_another())
+            _width, _height, argb = x.cursor_image()
+            self.assertTrue([p for p in argb if p >> 24], "the pointer is still shown")
+            x.move_pointer(300, 300)
+            x.move_pointer(120, 110)
+            x.click(button=1)
+            x.key("a", "Escape", "Shift_L")
+            time.sleep(SETTLE)
+            self.assertTrue(saver.running(), saver.stderr)
+            self.assertTrue(host.reports("motion") and host.reports("button") and host.reports("key"),
+                            host.reports())
+            self.assertEqual(host.reports("configure", "map", "unmap"), [])
+            info = x.tool("xwininfo", "-id", hex(host.id))
+            self.assertIn("Map State: IsViewable", info)
+            self.assertIn("-geometry 320x240+100+100", info)
+            before = len(host.damage_times())
+            host.wait_for_damage(before + 3, program=saver)  # still drawing
+            self.assert_ended_by_sigterm(saver)
+
+    # SIGTERM ends the saver by its default action, at once: well under
+    # 200 ms from the signal to the end of the process. (The best of three
+    # runs counts, so that a busy machine cannot fail it.)
+    def test_ends_promptly_on_sigterm(self):
+        took = []
+        for _attempt in range(3):
+            with harness.XServer() as x, ForeignHost(x, "320x240+0+0") as host:
+                saver = self.start_saver(x, host)
+                host.wait_for_damage(3, program=saver)
+                start = time.monotonic()
+                saver.popen.send_signal(signal.SIGTERM)
+                saver.popen.wait(timeout=harness.DEFAULT_TIMEOUT)
+                took.append(time.monotonic() - start)
+                self.assertEqual(saver.wait(), -signal.SIGTERM, saver.stderr)
+                if took[-1] < 0.2:
+                    break
+        self.assertLess(min(took), 0.2, took)
+
+    # While stopped the saver draws nothing; after SIGCONT it draws on at its
+    # usual pace: the pause is not made up for with a burst of frames. Each
+    # pass draws one frame and the next pass waits at least 50 ms from its
+    # own start, so half a second holds at most 11 frames; frames caught up
+    # for a one-second pause would be 20 more.
+    def test_pause_catches_nothing_up(self):
+        with harness.XServer() as x, ForeignHost(x, "320x240+0+0") as host:
+            saver = self.start_saver(x, host)
+            host.wait_for_damage(5, program=saver)
+            stop(saver)
+            time.sleep(0.3)  # the last frame sent before the stop lands
+            stopped = len(host.damage_times())
+            time.sleep(1.0)
+            self.assertEqual(len(host.damage_times()), stopped, "no frame while stopped")
+            resumed = time.monotonic()
+            os.kill(saver.popen.pid, signal.SIGCONT)
+            first = host.wait_for_damage(1, program=saver, since=resumed)[0]
+            time.sleep(1.0)
+            after = [t for t in host.damage_times() if t >= first]
+            within = [t for t in after if t - first < 0.5]
+            self.assertLessEqual(len(within), 11, after)
+            self.assertGreaterEqual(len(after), 2, "it draws on")
+            self.assertTrue(saver.running())
+            self.assert_ended_by_sigterm(saver)
+
+    # A value that is not a window id, or an id of no window (one that never
+    # was, one that has just gone), ends the saver at once with one line that
+    # names the value, exit code 1, and nothing shown.
+    def test_values_that_name_no_window(self):
+        not_ids = ("", "abc", "0x", "0x0", "0", "00", "-5", "+5", " 0x400001", "0x400001 ", "0x12g4",
+                   "0x100000000", "4294967296", "1e5", "0b101", "0x400001\n")
+        with harness.XServer() as x, ForeignHost(x, "64x64+0+0") as host:
+            cases = [(value, "is not a window id") for value in not_ids]
+            cases += [("0x1fffffff", "names no window"), (str(destroyed_window(x)), "names no window")]
+            for value, said in cases:
+                with self.subTest(value=value):
+                    saver = self.start_saver(x, host, value)
+                    self.assertEqual(saver.wait(), 1)
+                    lines = saver.stderr.splitlines()
+                    self.assertEqual(len(lines), 1, saver.stderr)
+                    self.assertIn(f"XSCREENSAVER_WINDOW={quoted(value)} {said}", lines[0])
+                    self.assertEqual([w.name for w in x.mapped_windows()], ["foreign host"])
+
+    # The host's switches keep their meaning beside the variable: the
+    # preview request still ends at once, whatever the variable holds.
+    def test_switches_keep_their_meaning(self):
+        with harness.XServer() as x, ForeignHost(x, "64x64+0+0") as host:
+            for value in (hex(host.id), "abc"):
+                with self.subTest(value=value):
+                    saver = self.start_saver(x, host, value, "/p")
+                    self.assertEqual(saver.wait(), 0)
+                    self.assertEqual(saver.stdout + saver.stderr, "")
+
+    # A window without pixels (input only) cannot carry OpenGL: the saver
+    # tells so in its box, as for any missing pixel format, and ends on OK.
+    def test_window_without_pixels(self):
+        with harness.XServer() as x, ForeignHost(x, "320x240+0+0", "--input-only") as host:
+            saver = self.start_saver(x, host)
+            box = x.wait_for_box(program=saver)
+            self.assertEqual(len(x.text_lines(box)), 1)
+            x.click_box_button(box)
+            self.assertEqual(saver.wait(), 0, saver.stderr)
+
+    # An unmapped window stays unmapped: mapping is the host's. The saver
+    # runs on meanwhile, and its frames show once the host maps the window.
+    def test_unmapped_window_is_left_to_the_host(self):
+        with harness.XServer() as x, ForeignHost(x, "320x240+0+0", "--unmapped") as host:
+            saver = self.start_saver(x, host)
+            time.sleep(SETTLE)
+            self.assertTrue(saver.running(), saver.stderr)
+            self.assertIn("Map State: IsUnMapped", x.tool("xwininfo", "-id", hex(host.id)))
+            self.assertEqual(host.reports("map", "configure"), [])
+            host.map()
+            host.wait_for_damage(3, program=saver)
+            self.assertEqual(process_state(saver.popen.pid) in ("R", "S"), True)
+            self.assert_ended_by_sigterm(saver)
+
+
+if __name__ == "__main__":
+    harness.main()

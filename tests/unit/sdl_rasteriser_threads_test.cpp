@@ -1,0 +1,108 @@
+// The real backend asks Mesa's software rasteriser to draw on the saver's own
+// thread, which costs this small scene less than half the CPU of one thread
+// per core, unless the user has chosen a number of threads. Each test runs
+// in a process of its own (as CTest runs them), so OpenGL is loaded fresh.
+#include <GL/gl.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/sdl/sdl_platform.h"
+
+namespace tovarin {
+namespace {
+
+// The threads this process has now.
+int ThreadCount() {
+  int count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(tasks)) {
+      if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(tasks);
+  }
+  return count;
+}
+
+// The saver's own surface request: double-buffered RGBA, 24 colour bits, 16 depth bits.
+PIXELFORMATDESCRIPTOR SaverRequest() {
+  PIXELFORMATDESCRIPTOR pfd{};
+  pfd.nSize = 40;
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 24;
+  pfd.cDepthBits = 16;
+  pfd.iLayerType = PFD_MAIN_PLANE;
+  return pfd;
+}
+
+// Makes the saver's window and a current context on it, and draws one frame.
+void DrawOneFrame(SdlPlatform& platform) {
+  platform.CreateSaverWindow();
+  const HDC dc = platform.GetDC();
+  const PIXELFORMATDESCRIPTOR pfd = SaverRequest();
+  const int format = platform.ChoosePixelFormat(dc, pfd);
+  ASSERT_NE(format, 0);
+  ASSERT_TRUE(platform.SetPixelFormat(dc, format, pfd));
+  const HGLRC context = platform.wglCreateContext(dc);
+  ASSERT_NE(context, 0u);
+  ASSERT_TRUE(platform.wglMakeCurrent(dc, context));
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glFinish();
+  platform.SwapBuffers(dc);
+}
+
+// The tests need an X display with GLX (the test suite runs them on one).
+class RasteriserThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display";
+  }
+};
+
+// Unset, the variable is set to 0 before OpenGL loads, and llvmpipe then
+// starts no thread per core: the whole of OpenGL adds at most a couple of
+// threads (its shader cache's) to the process.
+TEST_F(RasteriserThreads, NoneUnlessAsked) {
+  unsetenv("LP_NUM_THREADS");
+  const int before = ThreadCount();
+  char program[] = "tovarin";
+  char saverSwitch[] = "/s";
+  char* argv[] = {program, saverSwitch, nullptr};
+  SdlPlatform platform(2, argv);
+  DrawOneFrame(platform);
+  ASSERT_NE(std::getenv("LP_NUM_THREADS"), nullptr);
+  EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "0");
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  ASSERT_NE(renderer, nullptr);
+  if (std::strstr(renderer, "llvmpipe") == nullptr) GTEST_SKIP() << "not llvmpipe: " << renderer;
+  if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "too few cores to tell the settings apart";
+  EXPECT_LE(ThreadCount() - before, 2) << "llvmpipe started threads of its own";
+}
+
+// A number of threads that the user has chosen is left as it is, and
+// llvmpipe starts that many.
+TEST_F(RasteriserThreads, TheUsersChoiceStays) {
+  setenv("LP_NUM_THREADS", "4", 1);
+  const int before = ThreadCount();
+  char program[] = "tovarin";
+  char saverSwitch[] = "/s";
+  char* argv[] = {program, saverSwitch, nullptr};
+  SdlPlatform platform(2, argv);
+  DrawOneFrame(platform);
+  ASSERT_NE(std::getenv("LP_NUM_THREADS"), nullptr);
+  EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "4");
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  ASSERT_NE(renderer, nullptr);
+  if (std::strstr(renderer, "llvmpipe") == nullptr) GTEST_SKIP() << "not llvmpipe: " << renderer;
+  EXPECT_GE(ThreadCount() - before, 4) << "llvmpipe's own threads";
+}
+
+}  // namespace
+}  // namespace tovarin
