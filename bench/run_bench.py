@@ -671,7 +671,8 @@ def build_tables(results):
     detail = markdown(["program, per run", "frames in window", "shortest frame, ms", "median frame, ms",
                        "longest frame, ms"], drows)
     if memory:
-        mrows = [[name, fmt(m["rss_first_mib"], 2), fmt(m["rss_last_mib"], 2), fmt(m["growth_mib"], 3),
+        names = {"baseline": "baseline", "ours": "ours, counted", "tovarin": "ours, the real tovarin"}
+        mrows = [[names[name], fmt(m["rss_first_mib"], 2), fmt(m["rss_last_mib"], 2), fmt(m["growth_mib"], 3),
                   fmt(m["hwm_mib"], 1), fmt(m["cpu_per_wall"], 4)] for name, m in memory.items()]
         detail += "\n\n" + markdown(["program (5 min, side by side)", "VmRSS at 1 min, MiB",
                                       "VmRSS at 5 min, MiB", "growth, MiB", "VmHWM, MiB",

@@ -95,11 +95,17 @@ void SetGlAttributes(int colourBits, int depthBits, bool doubleBuffer) {
 }  // namespace
 
 // Keeps the argument text; nothing touches the display until it is needed.
+// The signals that end a saver (a host's SIGTERM, an interrupt) get their
+// default actions back where the parent left them ignored, as a shell does
+// for a job it starts in the background: otherwise nothing would end a
+// saver that holds the screen and the keyboard.
 SdlPlatform::SdlPlatform(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine_ += ' ';
     commandLine_ += argv[i];
   }
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
 }
 
 // Releases what the backend made when Main returns (after the about
@@ -414,8 +420,9 @@ void SdlPlatform::UseHostWindow(const char* value) {
 // is: the exact one or the closest to the request, or none (0) when the
 // window cannot carry OpenGL at all.
 int SdlPlatform::ChooseHostPixelFormat(const PIXELFORMATDESCRIPTOR& pfd) {
-  if (hostVisual_ == 0 || !glLibraryLoaded_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) == 0)
-    return 0;
+  const bool openGl =
+      hostVisual_ != 0 && glLibraryLoaded_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0;
+  if (!openGl) return 0;
   const HostVisual visual = DescribeHostVisual(DisplayOfSdlWindow(window_), hostVisual_);
   switch (MatchHostVisual(visual, pfd)) {
     case HostFormatMatch::NoSurface:

@@ -17,7 +17,8 @@
 //    client pixels; a close by the window manager -> Close; mouse clicks
 //    alone -> nothing
 //  - signals keep their default actions: a host's SIGTERM ends the program
-//    at once, also while a message box is open
+//    at once, also while a message box is open; SIGTERM and SIGINT get them
+//    back even where the parent left them ignored
 //  - pixel format and context: the request as SDL's OpenGL attributes, the
 //    closest format when the exact one cannot be had, 0 when there is no
 //    OpenGL surface at all (no GLX); contexts as small 32-bit handles

@@ -39,13 +39,21 @@ def timed_run(args, display):
 
 
 class FakeServer:
-    """A local X display number that takes connections and then never
-    answers them (or, with hang_up, closes each one at once)."""
+    """A local X display, the first free number from `number` on, that takes
+    connections and then never answers them (or, with hang_up, closes each
+    one at once)."""
 
     def __init__(self, number, hang_up=False):
-        self.display = f":{number}"
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.socket.bind(f"\0/tmp/.X11-unix/X{number}")  # where Xlib looks first
+        for tried in range(number, number + 100):
+            try:
+                self.socket.bind(f"\0/tmp/.X11-unix/X{tried}")  # where Xlib looks first
+                break
+            except OSError:
+                continue
+        else:
+            raise RuntimeError(f"no free display number from {number} on")
+        self.display = f":{tried}"
         self.socket.listen(16)
         self.accepted = []
         if hang_up:
@@ -147,7 +155,7 @@ class HostileDisplay(unittest.TestCase):
     # A display whose server hangs up at once cannot be opened: the same
     # one line within a second.
     def test_server_that_hangs_up(self):
-        server = FakeServer(4087, hang_up=True)
+        server = FakeServer(5100, hang_up=True)
         try:
             for args in (["/s"], ["/c"]):
                 with self.subTest(args=args):
@@ -155,7 +163,7 @@ class HostileDisplay(unittest.TestCase):
                     self.assertLess(took, 1.0)
                     self.assertEqual(result.returncode, 1)
                     last = result.stderr.decode().splitlines()[-1]
-                    self.assertTrue(last.startswith('tovarin: cannot open display ":4087" '), last)
+                    self.assertTrue(last.startswith(f'tovarin: cannot open display "{server.display}" '), last)
         finally:
             server.close()
 
@@ -163,7 +171,7 @@ class HostileDisplay(unittest.TestCase):
     # after five seconds, with one line that says so and exit code 1: the
     # program does not hang on it.
     def test_server_that_never_answers(self):
-        server = FakeServer(4086)
+        server = FakeServer(5200)
         try:
             for args in (["/s"], ["/c"]):
                 with self.subTest(args=args):
@@ -172,7 +180,7 @@ class HostileDisplay(unittest.TestCase):
                     self.assertLess(took, 7.0)
                     self.assertEqual(result.returncode, 1)
                     last = result.stderr.decode().splitlines()[-1]
-                    self.assertEqual(last, 'tovarin: display ":4086" does not answer (gave up after 5 s)')
+                    self.assertEqual(last, f'tovarin: display "{server.display}" does not answer (gave up after 5 s)')
                     if args == ["/s"]:
                         self.assertEqual(result.stderr.decode().count("\n"), 1)
         finally:

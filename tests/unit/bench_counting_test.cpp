@@ -91,10 +91,10 @@ TEST(CountingPlatform, ForwardsEveryCallAndItsAnswer) {
   ASSERT_TRUE(event.has_value());
   EXPECT_EQ(event->KeyCode, 65);
 
-  for (const char* name : {"PrevInstance", "CommandLine", "MsgBox", "CreateSaverWindow", "ShowWindow",
-                           "SetScaleModePixels", "ScaleWidth", "ScaleHeight", "GetDC", "ChoosePixelFormat",
-                           "wglCreateContext", "wglMakeCurrent", "wglDeleteContext", "SwapBuffers",
-                           "timeGetTime", "Sleep"}) {
+  for (const char* name :
+       {"PrevInstance", "CommandLine", "MsgBox", "CreateSaverWindow", "ShowWindow", "SetScaleModePixels",
+        "ScaleWidth", "ScaleHeight", "GetDC", "ChoosePixelFormat", "wglCreateContext", "wglMakeCurrent",
+        "wglDeleteContext", "SwapBuffers", "timeGetTime", "Sleep"}) {
     EXPECT_EQ(fake.CountCalls(name), 1u) << name;
   }
   EXPECT_EQ(fake.sleeps, std::vector<std::uint32_t>{39});
