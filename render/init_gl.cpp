@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 
 #include "render/glut_shapes.h"
+#include "render/pixel_format_request.h"
 #include "saver/form1.h"
 
 namespace tovarin {
@@ -10,20 +11,6 @@ namespace {
 
 // The message shown when the window cannot get any OpenGL surface at all.
 constexpr const char* kNoPixelFormatMessage = "ChoosePixelFormat 失敗！";
-
-// The surface the saver asks for: a double-buffered RGBA window surface with
-// 24 colour bits and a 16-bit depth buffer, every other field zero.
-PIXELFORMATDESCRIPTOR SaverPixelFormatRequest() {
-  PIXELFORMATDESCRIPTOR pfd{};
-  pfd.nSize = 40;
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 24;
-  pfd.cDepthBits = 16;
-  pfd.iLayerType = PFD_MAIN_PLANE;
-  return pfd;
-}
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/sdl/sdl_platform.h"
+#include "render/pixel_format_request.h"
 
 // Xlib last: its macros (None, Bool, Status) must not meet the headers above.
 #include <X11/Xlib.h>
@@ -75,19 +76,6 @@ TEST(HostWindowId, StopsAtTheEndOfTheText) {
   EXPECT_EQ(ParseHostWindowId(std::string_view("123", 2)), 12u);
 }
 
-// The saver's own request: double-buffered RGBA, 24 colour bits, 16 depth bits.
-PIXELFORMATDESCRIPTOR SaverRequest() {
-  PIXELFORMATDESCRIPTOR pfd;
-  pfd.nSize = 40;
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 24;
-  pfd.cDepthBits = 16;
-  pfd.iLayerType = PFD_MAIN_PLANE;
-  return pfd;
-}
-
 struct MatchCase {
   HostVisual visual;
   HostFormatMatch match;
@@ -110,17 +98,17 @@ TEST(HostVisualMatch, TakesAnyRgbaOpenGlVisual) {
       {{false, true, true, 24, 16}, HostFormatMatch::NoSurface, "no OpenGL, whatever else it says"},
   };
   for (const MatchCase& c : cases) {
-    EXPECT_EQ(MatchHostVisual(c.visual, SaverRequest()), c.match) << c.what;
+    EXPECT_EQ(MatchHostVisual(c.visual, SaverPixelFormatRequest()), c.match) << c.what;
   }
 }
 
 // A request for a colour-index surface, or for a single buffer, is met
 // accordingly.
 TEST(HostVisualMatch, FollowsTheRequest) {
-  PIXELFORMATDESCRIPTOR colourIndex = SaverRequest();
+  PIXELFORMATDESCRIPTOR colourIndex = SaverPixelFormatRequest();
   colourIndex.iPixelType = 1;
   EXPECT_EQ(MatchHostVisual({true, true, true, 24, 16}, colourIndex), HostFormatMatch::NoSurface);
-  PIXELFORMATDESCRIPTOR single = SaverRequest();
+  PIXELFORMATDESCRIPTOR single = SaverPixelFormatRequest();
   single.dwFlags &= ~PFD_DOUBLEBUFFER;
   EXPECT_EQ(MatchHostVisual({true, true, false, 24, 16}, single), HostFormatMatch::Exact);
   EXPECT_EQ(MatchHostVisual({true, true, true, 24, 16}, single), HostFormatMatch::Closest);
@@ -242,7 +230,7 @@ TEST_F(HostWindowOnDisplay, DrawsOnTheHostWindowAndLeavesItAlone) {
   unsetenv(kHostWindowVariable);
   platform.ShowWindow();
   const HDC dc = platform.GetDC();
-  const PIXELFORMATDESCRIPTOR pfd = SaverRequest();
+  const PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
   const int format = platform.ChoosePixelFormat(dc, pfd);
   ASSERT_NE(format, 0);
   EXPECT_EQ(platform.ChoosePixelFormat(dc, pfd), format);

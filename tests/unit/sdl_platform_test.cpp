@@ -18,6 +18,7 @@
 #include "platform/sdl/cursor_masks.h"
 #include "platform/sdl/monotonic_clock.h"
 #include "platform/sdl/sdl_events.h"
+#include "render/pixel_format_request.h"
 
 namespace tovarin {
 namespace {
@@ -257,20 +258,6 @@ TEST(SdlPlatform, CommandLineJoinsTheArguments) {
   EXPECT_EQ(MakePlatform({"tovarin", "", "x"}).CommandLine(), " x");
 }
 
-// The request that the saver makes: double-buffered RGBA, 24 colour bits,
-// a 16-bit depth buffer.
-PIXELFORMATDESCRIPTOR SaverRequest() {
-  PIXELFORMATDESCRIPTOR pfd;
-  pfd.nSize = 40;
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 24;
-  pfd.cDepthBits = 16;
-  pfd.iLayerType = PFD_MAIN_PLANE;
-  return pfd;
-}
-
 // The one window that SDL has in this process.
 SDL_Window* OnlyWindow() {
   SDL_Window* found = nullptr;
@@ -323,7 +310,7 @@ TEST_F(OnDisplay, PixelFormatAndContextDraw) {
   SdlPlatform platform = MakePlatform({"tovarin", "/s"});
   platform.CreateSaverWindow();
   const HDC dc = platform.GetDC();
-  const PIXELFORMATDESCRIPTOR pfd = SaverRequest();
+  const PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
   EXPECT_EQ(platform.wglCreateContext(dc), 0u) << "no context before a pixel format is set";
   EXPECT_EQ(platform.ChoosePixelFormat(dc + 1, pfd), 0) << "another device context";
   const int format = platform.ChoosePixelFormat(dc, pfd);
@@ -388,7 +375,7 @@ TEST_F(OnDisplay, ContextHandlesAreNeverReused) {
   SdlPlatform platform = MakePlatform({"tovarin", "/s"});
   platform.CreateSaverWindow();
   const HDC dc = platform.GetDC();
-  const PIXELFORMATDESCRIPTOR pfd = SaverRequest();
+  const PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
   const int format = platform.ChoosePixelFormat(dc, pfd);
   ASSERT_NE(format, 0);
   ASSERT_TRUE(platform.SetPixelFormat(dc, format, pfd));
@@ -408,7 +395,7 @@ TEST_F(OnDisplay, ContextHandlesAreNeverReused) {
 TEST_F(OnDisplay, ColourIndexHasNoFormat) {
   SdlPlatform platform = MakePlatform({"tovarin", "/s"});
   platform.CreateSaverWindow();
-  PIXELFORMATDESCRIPTOR pfd = SaverRequest();
+  PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
   pfd.iPixelType = 1;  // PFD_TYPE_COLORINDEX
   EXPECT_EQ(platform.ChoosePixelFormat(platform.GetDC(), pfd), 0);
 }
@@ -418,7 +405,7 @@ TEST_F(OnDisplay, ColourIndexHasNoFormat) {
 TEST_F(OnDisplay, ClosestFormatWhenTheExactOneIsMissing) {
   SdlPlatform platform = MakePlatform({"tovarin", "/s"});
   platform.CreateSaverWindow();
-  PIXELFORMATDESCRIPTOR pfd = SaverRequest();
+  PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
   pfd.cColorBits = 96;
   pfd.cDepthBits = 64;
   const int format = platform.ChoosePixelFormat(platform.GetDC(), pfd);

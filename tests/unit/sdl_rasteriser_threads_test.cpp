@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/sdl/sdl_platform.h"
+#include "render/pixel_format_request.h"
 
 namespace tovarin {
 namespace {
@@ -28,24 +29,11 @@ int ThreadCount() {
   return count;
 }
 
-// The saver's own surface request: double-buffered RGBA, 24 colour bits, 16 depth bits.
-PIXELFORMATDESCRIPTOR SaverRequest() {
-  PIXELFORMATDESCRIPTOR pfd{};
-  pfd.nSize = 40;
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 24;
-  pfd.cDepthBits = 16;
-  pfd.iLayerType = PFD_MAIN_PLANE;
-  return pfd;
-}
-
 // Makes the saver's window and a current context on it, and draws one frame.
 void DrawOneFrame(SdlPlatform& platform) {
   platform.CreateSaverWindow();
   const HDC dc = platform.GetDC();
-  const PIXELFORMATDESCRIPTOR pfd = SaverRequest();
+  const PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
   const int format = platform.ChoosePixelFormat(dc, pfd);
   ASSERT_NE(format, 0);
   ASSERT_TRUE(platform.SetPixelFormat(dc, format, pfd));
