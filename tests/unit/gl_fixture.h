@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "saver/form1.h"
 
 namespace tovarin {
 
@@ -22,6 +23,25 @@ struct Frame {
   // The red, green and blue bytes of the pixel at (x, y), y counted upwards.
   std::array<int, 3> At(int x, int y) const;
 };
+
+// A state of the model that a frame is drawn from, named for the test's trace.
+struct StateCase {
+  const char* what;
+  double PosX, PosY, OffsetZ, AngleX, AngleY;
+  std::int32_t FrameCount;
+  float Pulse;
+};
+
+// Puts the drawn fields of a state case into the window.
+inline void ApplyState(Form1& form, const StateCase& c) {
+  form.PosX = c.PosX;
+  form.PosY = c.PosY;
+  form.OffsetZ = c.OffsetZ;
+  form.AngleX = c.AngleX;
+  form.AngleY = c.AngleY;
+  form.FrameCount = c.FrameCount;
+  form.Pulse = c.Pulse;
+}
 
 // Reads the whole back buffer of the current context.
 Frame ReadBackBuffer();

@@ -15,6 +15,7 @@
 
 #include "platform/sdl/sdl_platform.h"
 #include "render/pixel_format_request.h"
+#include "tests/unit/display_test.h"
 
 // Xlib last: its macros (None, Bool, Status) must not meet the headers above.
 #include <X11/Xlib.h>
@@ -123,11 +124,11 @@ int CountError(Display* /*display*/, XErrorEvent* /*event*/) {
 
 // The tests below need an X display with GLX (the test suite runs them on
 // one); each has a connection of its own to make windows with.
-class HostWindowOnDisplay : public ::testing::Test {
+class HostWindowOnDisplay : public DisplayTest {
  protected:
   void SetUp() override {
-    const char* name = std::getenv("DISPLAY");
-    if (name == nullptr || *name == '\0') GTEST_SKIP() << "no X display";
+    DisplayTest::SetUp();
+    if (IsSkipped()) return;
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
   }

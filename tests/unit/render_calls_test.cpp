@@ -124,13 +124,6 @@ TEST_F(RenderCallsTest, SetupViewAndSetupLightsSequence) {
   EXPECT_EQ(log, expected);
 }
 
-struct StateCase {
-  const char* what;
-  double PosX, PosY, OffsetZ, AngleX, AngleY;
-  std::int32_t FrameCount;
-  float Pulse;
-};
-
 // The frame as it must reach OpenGL and GLUT for a state, written out call by
 // call with each computed argument in its own precision.
 std::vector<GlCall> ExpectedFrame(const StateCase& s) {
@@ -204,13 +197,7 @@ TEST_F(RenderCallsTest, DrawSceneSequence) {
   form.SetupLights();
   for (const StateCase& c : cases) {
     SCOPED_TRACE(c.what);
-    form.PosX = c.PosX;
-    form.PosY = c.PosY;
-    form.OffsetZ = c.OffsetZ;
-    form.AngleX = c.AngleX;
-    form.AngleY = c.AngleY;
-    form.FrameCount = c.FrameCount;
-    form.Pulse = c.Pulse;
+    ApplyState(form, c);
     Record();
     form.DrawScene();
     SetGlLog(nullptr);

@@ -587,13 +587,6 @@ struct Saver {
   Form1 form;
 };
 
-struct StateCase {
-  const char* what;
-  double PosX, PosY, OffsetZ, AngleX, AngleY;
-  std::int32_t FrameCount;
-  float Pulse;
-};
-
 // The model's transform: moved by (PosX, PosY, OffsetZ - 15), turned about Y
 // by AngleY after turning about X by AngleX, and enlarged 1.5 times, worked
 // out here in 64 bits.
@@ -634,13 +627,7 @@ TEST_F(RenderTest, FrameLeavesTheModelTransformAndTheOctahedronMaterial) {
   Form1& form = saver.form;
   for (const StateCase& c : cases) {
     SCOPED_TRACE(c.what);
-    form.PosX = c.PosX;
-    form.PosY = c.PosY;
-    form.OffsetZ = c.OffsetZ;
-    form.AngleX = c.AngleX;
-    form.AngleY = c.AngleY;
-    form.FrameCount = c.FrameCount;
-    form.Pulse = c.Pulse;
+    ApplyState(form, c);
     form.VelX = 0.1f;
     form.VelY = 0.2f;
     form.MouseX0 = 12;

@@ -19,6 +19,7 @@
 #include "platform/sdl/monotonic_clock.h"
 #include "platform/sdl/sdl_events.h"
 #include "render/pixel_format_request.h"
+#include "tests/unit/display_test.h"
 
 namespace tovarin {
 namespace {
@@ -270,14 +271,8 @@ SDL_Window* OnlyWindow() {
   return found;
 }
 
-// The tests below need an X display with GLX (the test suite runs them on one).
-class OnDisplay : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display";
-  }
-};
+// The tests below need an X display with GLX.
+class OnDisplay : public DisplayTest {};
 
 // The hidden window covers the display, without border or task-bar entry,
 // and leaves the desktop free to lock; the device context never changes.

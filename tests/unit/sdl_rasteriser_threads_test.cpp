@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 
 #include "platform/sdl/sdl_platform.h"
 #include "render/pixel_format_request.h"
+#include "tests/unit/display_test.h"
 
 namespace tovarin {
 namespace {
@@ -45,51 +45,59 @@ void DrawOneFrame(SdlPlatform& platform) {
   platform.SwapBuffers(dc);
 }
 
-// The tests need an X display with GLX (the test suite runs them on one).
-class RasteriserThreads : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display";
-  }
+// The tests need an X display with GLX.
+class RasteriserThreads : public DisplayTest {};
+
+// What one frame of the saver left behind, for a given LP_NUM_THREADS.
+struct ThreadsOutcome {
+  std::string setting;   // the variable after the frame
+  std::string renderer;  // GL_RENDERER
+  int extraThreads = 0;  // threads the process gained
 };
+
+// Starts the saver's platform with the variable set to `setting` (unset for
+// nullptr), draws one frame and reports what it left behind.
+void FrameWithSetting(const char* setting, ThreadsOutcome& outcome) {
+  if (setting == nullptr) {
+    unsetenv("LP_NUM_THREADS");
+  } else {
+    setenv("LP_NUM_THREADS", setting, 1);
+  }
+  const int before = ThreadCount();
+  char program[] = "tovarin";
+  char saverSwitch[] = "/s";
+  char* argv[] = {program, saverSwitch, nullptr};
+  SdlPlatform platform(2, argv);
+  ASSERT_NO_FATAL_FAILURE(DrawOneFrame(platform));
+  const char* after = std::getenv("LP_NUM_THREADS");
+  ASSERT_NE(after, nullptr);
+  outcome.setting = after;
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  ASSERT_NE(renderer, nullptr);
+  outcome.renderer = renderer;
+  outcome.extraThreads = ThreadCount() - before;
+}
 
 // Unset, the variable is set to 0 before OpenGL loads, and llvmpipe then
 // starts no thread per core: the whole of OpenGL adds at most a couple of
 // threads (its shader cache's) to the process.
 TEST_F(RasteriserThreads, NoneUnlessAsked) {
-  unsetenv("LP_NUM_THREADS");
-  const int before = ThreadCount();
-  char program[] = "tovarin";
-  char saverSwitch[] = "/s";
-  char* argv[] = {program, saverSwitch, nullptr};
-  SdlPlatform platform(2, argv);
-  DrawOneFrame(platform);
-  ASSERT_NE(std::getenv("LP_NUM_THREADS"), nullptr);
-  EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "0");
-  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  ASSERT_NE(renderer, nullptr);
-  if (std::strstr(renderer, "llvmpipe") == nullptr) GTEST_SKIP() << "not llvmpipe: " << renderer;
+  ThreadsOutcome outcome;
+  ASSERT_NO_FATAL_FAILURE(FrameWithSetting(nullptr, outcome));
+  EXPECT_EQ(outcome.setting, "0");
+  if (outcome.renderer.find("llvmpipe") == std::string::npos) GTEST_SKIP() << "not llvmpipe: " << outcome.renderer;
   if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "too few cores to tell the settings apart";
-  EXPECT_LE(ThreadCount() - before, 2) << "llvmpipe started threads of its own";
+  EXPECT_LE(outcome.extraThreads, 2) << "llvmpipe started threads of its own";
 }
 
 // A number of threads that the user has chosen is left as it is, and
 // llvmpipe starts that many.
 TEST_F(RasteriserThreads, TheUsersChoiceStays) {
-  setenv("LP_NUM_THREADS", "4", 1);
-  const int before = ThreadCount();
-  char program[] = "tovarin";
-  char saverSwitch[] = "/s";
-  char* argv[] = {program, saverSwitch, nullptr};
-  SdlPlatform platform(2, argv);
-  DrawOneFrame(platform);
-  ASSERT_NE(std::getenv("LP_NUM_THREADS"), nullptr);
-  EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "4");
-  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  ASSERT_NE(renderer, nullptr);
-  if (std::strstr(renderer, "llvmpipe") == nullptr) GTEST_SKIP() << "not llvmpipe: " << renderer;
-  EXPECT_GE(ThreadCount() - before, 4) << "llvmpipe's own threads";
+  ThreadsOutcome outcome;
+  ASSERT_NO_FATAL_FAILURE(FrameWithSetting("4", outcome));
+  EXPECT_EQ(outcome.setting, "4");
+  if (outcome.renderer.find("llvmpipe") == std::string::npos) GTEST_SKIP() << "not llvmpipe: " << outcome.renderer;
+  EXPECT_GE(outcome.extraThreads, 4) << "llvmpipe's own threads";
 }
 
 }  // namespace
