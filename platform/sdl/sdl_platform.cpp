@@ -19,6 +19,7 @@
 #include "platform/sdl/cursor_masks.h"
 #include "platform/sdl/display_faults.h"
 #include "platform/sdl/host_window.h"
+#include "platform/sdl/keyboard_hold.h"
 #include "platform/sdl/monotonic_clock.h"
 #include "platform/sdl/process_end.h"
 #include "platform/sdl/sdl_events.h"
@@ -182,6 +183,18 @@ void SdlPlatform::ShowWindow() {
   SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
 }
 
+// A window that takes the focus from the shown saver window does not take
+// the keyboard with it: the saver takes both back in the same pump.
+void SdlPlatform::KeepKeyboard() {
+  const bool focused = (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  if (focused) {
+    hadFocus_ = true;
+  } else if (hadFocus_) {
+    hadFocus_ = false;
+    TakeKeyboardBack(window_);
+  }
+}
+
 // The window counts in pixels from its creation on; nothing to change.
 void SdlPlatform::SetScaleModePixels() {}
 
@@ -208,6 +221,7 @@ std::optional<WindowEvent> SdlPlatform::PeekMessage() {
   if (!pumped_) {
     SDL_PumpEvents();
     pumped_ = true;
+    KeepKeyboard();
   }
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {

@@ -11,7 +11,8 @@
 //  - window: hidden until shown; borderless, full screen over the panels
 //    (with or without a window manager), no task-bar entry, an invisible
 //    pointer made from its AND and XOR masks, the keyboard held while it
-//    runs, the desktop still free to lock (screen saver allowed)
+//    runs (also when another window takes the focus: keyboard_hold.h), the
+//    desktop still free to lock (screen saver allowed)
 //  - events: any key -> KeyDown (no input method sees the keys, and what
 //    one hands over still counts as a key); pointer motion -> MouseMove in
 //    client pixels; a close by the window manager -> Close; mouse clicks
@@ -103,6 +104,8 @@ class SdlPlatform final : public Platform {
   std::vector<Context> contexts_;
   HGLRC nextContext_ = 1;
   bool pumped_ = false;  // the system's queue was read in the current pump
+  void KeepKeyboard();
+  bool hadFocus_ = false;  // the shown window had the focus at the last pump
 
   // The host's window (XSCREENSAVER_WINDOW), used in place of one of our own.
   void UseHostWindow(const char* value);

@@ -409,7 +409,7 @@ class XServer:
         xlib.XSendEvent(display, window.id, 0, 0, ctypes.byref(_XEvent(client=event)))
         xlib.XSync(display, 0)
 
-    def key_reaches_own_window(self, key="a", timeout=5.0):
+    def key_reaches_own_window(self, key="a", timeout=5.0, settle=0.0):
         """True when a key pressed now reaches a small window of the harness's
         own that has the keyboard focus, so no other client holds the
         keyboard. The window is gone again afterwards."""
@@ -425,6 +425,7 @@ class XServer:
                        timeout, "the harness's window to be mapped", interval=0.01)
             xlib.XSetInputFocus(display, window, _REVERT_TO_POINTER_ROOT, 0)  # CurrentTime
             xlib.XSync(display, 0)
+            time.sleep(settle)
             self.key(key)
             try:
                 wait_until(lambda: xlib.XCheckTypedWindowEvent(display, window, _KEY_PRESS, ctypes.byref(event)),

@@ -82,12 +82,14 @@ class Signals(unittest.TestCase):
                 self.assertEqual(again.wait(), 0, again.stderr)
 
     # The check above can fail: while a saver holds the keyboard, the key
-    # goes to the saver (and ends it), not to the other window.
+    # goes to the saver (and ends it), not to the other window. That window
+    # takes the focus and keeps it a while before the key: the saver takes
+    # the keyboard back, so the key still ends it.
     def test_key_check_sees_a_held_keyboard(self):
         with harness.XServer() as x:
             saver = start_drawing_saver(self, x)
             harness.wait_until(x.keyboard_grabbed_by_another, what="the keyboard grab")
-            self.assertFalse(x.key_reaches_own_window(timeout=2.0))
+            self.assertFalse(x.key_reaches_own_window(timeout=2.0, settle=0.5))
             self.assertEqual(saver.wait(), 0, saver.stderr)
 
 
