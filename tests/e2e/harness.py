@@ -412,7 +412,9 @@ class XServer:
     def key_reaches_own_window(self, key="a", timeout=5.0, settle=0.0):
         """True when a key pressed now reaches a small window of the harness's
         own that has the keyboard focus, so no other client holds the
-        keyboard. The window is gone again afterwards."""
+        keyboard. The window keeps the focus for `settle` seconds before the
+        key, long enough for a client that lost the focus to react. The
+        window is gone again afterwards."""
         xlib, display = self._open_xlib()
         _declare_window_calls(xlib)
         window = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0)
