@@ -39,6 +39,13 @@ inline constexpr std::uint32_t PFD_SUPPORT_OPENGL = 0x20;
 inline constexpr std::uint8_t PFD_TYPE_RGBA = 0;
 inline constexpr std::uint8_t PFD_MAIN_PLANE = 0;
 
+// A point of the drawing surface in pixels, counted from its lower left
+// corner (OpenGL's window coordinates).
+struct SurfacePoint {
+  int x = 0;
+  int y = 0;
+};
+
 // One pending window message, as the pump hands it to the saver window.
 struct WindowEvent {
   enum class Kind {
@@ -85,6 +92,10 @@ class Platform {
   // The client area's size in pixels of the drawing surface.
   virtual float ScaleWidth() = 0;
   virtual float ScaleHeight() = 0;
+  // Where the client area's lower left corner lies in the drawing surface:
+  // (0, 0) where the two are one, elsewhere where the surface is larger (a
+  // window over several monitors whose client area is the primary monitor).
+  virtual SurfacePoint ClientOrigin() { return {}; }
   // The window's own device context.
   virtual HDC GetDC() = 0;
 

@@ -6,7 +6,7 @@
 
 namespace tovarin {
 
-// Loads the perspective projection and makes the whole drawing surface the
+// Loads the perspective projection and makes the whole client area the
 // viewport; leaves the projection matrix selected.
 void Form1::SetupView(const float& fovy, const float& aspect, const float& zNear, const float& zFar) {
   glMatrixMode(GL_PROJECTION);
@@ -17,7 +17,8 @@ void Form1::SetupView(const float& fovy, const float& aspect, const float& zNear
   const float height = platform_.ScaleHeight();
   const GLsizei viewportHeight = ViewportPixels(height);
   const GLsizei viewportWidth = ViewportPixels(width);
-  glViewport(0, 0, viewportWidth, viewportHeight);
+  const SurfacePoint origin = platform_.ClientOrigin();
+  glViewport(origin.x, origin.y, viewportWidth, viewportHeight);
 }
 
 // Gives light 0 its ambient, light 1 its diffuse and light 2 its specular

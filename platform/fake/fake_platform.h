@@ -33,6 +33,7 @@ class FakePlatform : public Platform {
   std::string commandLine;
   float width = 1024;
   float height = 768;
+  SurfacePoint origin;  // ClientOrigin's answer
   HDC dc = 0x44C;
   int pixelFormat = 1;           // ChoosePixelFormat's answer; 0 = none
   HGLRC contextToCreate = 0x10;  // wglCreateContext's answer; 0 = failure
@@ -73,6 +74,7 @@ class FakePlatform : public Platform {
   void SetScaleModePixels() override;
   float ScaleWidth() override;
   float ScaleHeight() override;
+  SurfacePoint ClientOrigin() override { return origin; }
   HDC GetDC() override;
   std::optional<WindowEvent> PeekMessage() override;
   int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override;

@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_events.h"
 
+#include <X11/X.h>
+
 namespace tovarin {
 
 namespace {
@@ -24,13 +26,20 @@ std::int16_t ShiftState(Uint16 mod) {
   return shift;
 }
 
-// The extra buttons (X1, X2) have no bit of their own here.
-std::int16_t ButtonState(Uint32 state) {
-  std::int16_t button = 0;
-  if (state & SDL_BUTTON_LMASK) button |= 1;
-  if (state & SDL_BUTTON_RMASK) button |= 2;
-  if (state & SDL_BUTTON_MMASK) button |= 4;
-  return button;
+// X counts the buttons 1 (left), 2 (middle) and 3 (right); the others have
+// no bit of their own here. Alt is the first modifier, as X maps it.
+WindowEvent PointerMoveFromX(double xRoot, double yRoot, unsigned int state) {
+  WindowEvent move;
+  move.kind = WindowEvent::Kind::MouseMove;
+  if (state & Button1Mask) move.Button |= 1;
+  if (state & Button3Mask) move.Button |= 2;
+  if (state & Button2Mask) move.Button |= 4;
+  if (state & ShiftMask) move.Shift |= 1;
+  if (state & ControlMask) move.Shift |= 2;
+  if (state & Mod1Mask) move.Shift |= 4;
+  move.X = static_cast<float>(xRoot);
+  move.Y = static_cast<float>(yRoot);
+  return move;
 }
 
 // Every key ends the saver, so the key itself travels only as SDL's scancode.
@@ -41,15 +50,6 @@ std::optional<WindowEvent> TranslateEvent(const SDL_Event& event, Uint16 modStat
     case SDL_TEXTINPUT:
     case SDL_TEXTEDITING:
       return KeyDownEvent(0, modState);
-    case SDL_MOUSEMOTION: {
-      WindowEvent move;
-      move.kind = WindowEvent::Kind::MouseMove;
-      move.Button = ButtonState(event.motion.state);
-      move.Shift = ShiftState(modState);
-      move.X = static_cast<float>(event.motion.x);
-      move.Y = static_cast<float>(event.motion.y);
-      return move;
-    }
     case SDL_QUIT:
       return WindowEvent{WindowEvent::Kind::Close};
     case SDL_WINDOWEVENT:

@@ -2,6 +2,9 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <langinfo.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -10,18 +13,19 @@
 #include <algorithm>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include "platform/sdl/cursor_masks.h"
 #include "platform/sdl/display_faults.h"
+#include "platform/sdl/focus_keeper.h"
 #include "platform/sdl/host_window.h"
-#include "platform/sdl/keyboard_hold.h"
 #include "platform/sdl/monotonic_clock.h"
 #include "platform/sdl/process_end.h"
+#include "platform/sdl/screen_layout.h"
 #include "platform/sdl/sdl_events.h"
 
 namespace tovarin {
@@ -36,11 +40,65 @@ constexpr int kExactFormat = 1;
 constexpr int kClosestFormat = 2;
 
 // The flags of both forms of the saver window: hidden until shown,
-// borderless, no task-bar entry, and sized to the display when it is made
-// (a window made full screen covers the panels also without a window
-// manager, which a later request to maximise would not).
-constexpr Uint32 kWindowFlags =
-    SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_FULLSCREEN_DESKTOP;
+// borderless, no task-bar entry. It is made with the size of the whole
+// screen and passes the window manager by (override-redirect, as a screen
+// saver's window does): it covers every monitor and the panels, nothing moves
+// or resizes it, and nothing waits for a window manager to make it full screen.
+constexpr Uint32 kWindowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+
+// The window's background until the first frame: the scroll-bar colour of
+// the system colours (Windows' default for it is 200, 200, 200).
+constexpr unsigned long kBackgroundLevel = 200;
+
+// How often the saver looks whether a grab that another client took from it
+// has ended, while the focus is elsewhere, in milliseconds.
+constexpr std::uint32_t kGrabCheckMilliseconds = 250;
+
+// The X display and window behind an SDL window; the display null where SDL
+// does not draw on X.
+struct XWindowOf {
+  Display* display = nullptr;
+  Window window = 0;
+};
+XWindowOf XWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  return XWindowOf{info.info.x11.display, info.info.x11.window};
+}
+
+// One channel's level (0 to 255) placed in a visual's channel mask.
+unsigned long ChannelBits(unsigned long mask, unsigned long level) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  const unsigned long top = mask >> shift;
+  return ((level * top + 127) / 255) << shift;
+}
+
+// Gives the window its background colour, which the X server paints itself.
+// A direct-colour visual (whose colour map SDL fills with even ramps) takes
+// the colour's bits as they are, a read-only colour map the nearest colour.
+void SetBackground(SDL_Window* window) {
+  const XWindowOf x = XWindow(window);
+  if (x.display == nullptr) return;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(x.display, x.window, &attributes) == 0 || attributes.visual == nullptr) return;
+  const Visual& visual = *attributes.visual;
+  unsigned long pixel = 0;
+  if (visual.c_class == TrueColor || visual.c_class == DirectColor) {
+    pixel = ChannelBits(visual.red_mask, kBackgroundLevel) |
+            ChannelBits(visual.green_mask, kBackgroundLevel) |
+            ChannelBits(visual.blue_mask, kBackgroundLevel);
+  } else {
+    XColor colour{};
+    colour.red = colour.green = colour.blue = static_cast<unsigned short>(kBackgroundLevel * 257);
+    colour.flags = DoRed | DoGreen | DoBlue;
+    if (XAllocColor(x.display, attributes.colormap, &colour) == 0) return;
+    pixel = colour.pixel;
+  }
+  XSetWindowBackground(x.display, x.window, pixel);
+}
 
 // Keeps a child that SDL forks for a message box from outliving the
 // program: killed with it, so no box stays on the screen alone.
@@ -91,6 +149,26 @@ void SetGlAttributes(int colourBits, int depthBits, bool doubleBuffer) {
   SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, doubleBuffer ? 1 : 0);
+}
+
+// SDL asks the X Input extension for the pointer's motion over its windows
+// (where the server has multi-touch), and X then sends no core motion
+// events: the motion comes as the extension's device events, whose data
+// lives while SDL handles the event.
+std::optional<WindowEvent> PointerMoveFromInput(const XGenericEventCookie& cookie, int opcode,
+                                                Window window) {
+  if (cookie.extension != opcode || cookie.evtype != XI_Motion || cookie.data == nullptr) return std::nullopt;
+  const auto& motion = *static_cast<const XIDeviceEvent*>(cookie.data);
+  if (motion.event != window) return std::nullopt;
+  // The buttons as X's core events count them, bit n for button n.
+  unsigned int state = static_cast<unsigned int>(motion.mods.effective);
+  const unsigned int buttonMasks[] = {Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask};
+  for (int button = 1; button <= 5; ++button) {
+    if (button < motion.buttons.mask_len * 8 && XIMaskIsSet(motion.buttons.mask, button)) {
+      state |= buttonMasks[button - 1];
+    }
+  }
+  return PointerMoveFromX(motion.root_x, motion.root_y, state);
 }
 
 }  // namespace
@@ -174,25 +252,82 @@ void SdlPlatform::CreateSaverWindow() {
   }
 }
 
-// Maps the window, raised, and holds the keyboard while it is focused. The
-// host's window is the host's to map, and its keyboard the host's.
+// Maps the window, raised, and gives it the keyboard focus (no grab: see
+// focus_keeper.h). The host's window is the host's to map, and its keyboard
+// the host's.
 void SdlPlatform::ShowWindow() {
   if (window_ == nullptr || hostWindow_) return;
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
-  SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
+  SDL_SetWindowInputFocus(window_);
+  shown_ = true;
 }
 
-// A window that takes the focus from the shown saver window does not take
-// the keyboard with it: the saver takes both back in the same pump.
-void SdlPlatform::KeepKeyboard() {
-  const bool focused = (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
-  if (focused) {
-    hadFocus_ = true;
-  } else if (hadFocus_) {
-    hadFocus_ = false;
-    TakeKeyboardBack(window_);
+// A window that took the focus from the shown saver window gives it back at
+// once: the saver raises its window and takes the focus, unless another
+// client grabs the keyboard (a screen locker), whose grab it leaves alone and
+// only looks, now and then, whether it has ended.
+void SdlPlatform::KeepFocus() {
+  const XWindowOf x = XWindow(window_);
+  if (!shown_ || x.display == nullptr) return;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(x.display, &focus, &revert);
+  if (focus == x.window) return;
+  if (focus_.OthersGrab()) {
+    const std::uint32_t now = MonotonicMilliseconds();
+    if (now - lastGrabCheck_ < kGrabCheckMilliseconds) return;
+    lastGrabCheck_ = now;
+    // A grab of a moment, let go at once, tells whether another client
+    // still holds one; it is made only while the focus is elsewhere.
+    if (XGrabKeyboard(x.display, x.window, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
+      return;
+    }
+    XUngrabKeyboard(x.display, CurrentTime);
+    focus_.GrabEnded();
   }
+  SDL_SetWindowInputFocus(window_);  // raises the window and gives it the focus
+}
+
+// Takes what the saver needs from X's own events, in their order, before SDL
+// handles them: the pointer on the screen and why the focus moved. SDL's
+// copy of the X event lives only during this call, so it goes no further.
+int SdlPlatform::FilterEvent(void* self, SDL_Event* event) {
+  if (event->type != SDL_SYSWMEVENT) return 1;
+  auto& platform = *static_cast<SdlPlatform*>(self);
+  const XEvent& x = event->syswm.msg->msg.x11.event;
+  if (platform.window_ == nullptr || platform.hostWindow_) return 0;
+  if (x.type != GenericEvent && x.xany.window != XWindow(platform.window_).window) return 0;
+  switch (x.type) {
+    case MotionNotify:
+      if (x.xmotion.same_screen) {
+        platform.pointerMoves_.push_back(
+            PointerMoveFromX(x.xmotion.x_root, x.xmotion.y_root, x.xmotion.state));
+      }
+      break;
+    case GenericEvent: {
+      const XWindowOf own = XWindow(platform.window_);
+      if (own.display == nullptr) break;
+      if (const std::optional<WindowEvent> move =
+              PointerMoveFromInput(x.xcookie, platform.InputOpcode(own.display), own.window)) {
+        platform.pointerMoves_.push_back(*move);
+      }
+      break;
+    }
+    case EnterNotify:
+      if (x.xcrossing.same_screen) {
+        platform.pointerMoves_.push_back(
+            PointerMoveFromX(x.xcrossing.x_root, x.xcrossing.y_root, x.xcrossing.state));
+      }
+      break;
+    case FocusIn:
+    case FocusOut:
+      platform.focus_.OnFocusEvent(x.type == FocusIn, x.xfocus.mode, x.xfocus.detail);
+      break;
+    default:
+      break;
+  }
+  return 0;
 }
 
 // The window counts in pixels from its creation on; nothing to change.
@@ -207,8 +342,20 @@ float SdlPlatform::ScaleHeight() { return static_cast<float>(ClientSize().second
 // The same handle for the window's whole life.
 HDC SdlPlatform::GetDC() { return kDeviceContext; }
 
+// The X Input extension's number on the display, asked once; -1 for none.
+int SdlPlatform::InputOpcode(Display* display) {
+  if (inputOpcode_ == 0) {
+    int event = 0;
+    int error = 0;
+    if (!XQueryExtension(display, "XInputExtension", &inputOpcode_, &event, &error)) inputOpcode_ = -1;
+  }
+  return inputOpcode_;
+}
+
 // Reads the system's queue once per pump, then hands out what is waiting,
-// skipping what the saver does not handle (a click alone, for instance).
+// skipping what the saver does not handle (a click alone, for instance):
+// first the pointer's moves, then the rest. Which of a key and a move comes
+// first changes nothing: either ends the saver, or the move stays inside.
 std::optional<WindowEvent> SdlPlatform::PeekMessage() {
   if (!videoOpen_) return std::nullopt;
   if (hostWindow_) {
@@ -221,7 +368,12 @@ std::optional<WindowEvent> SdlPlatform::PeekMessage() {
   if (!pumped_) {
     SDL_PumpEvents();
     pumped_ = true;
-    KeepKeyboard();
+    KeepFocus();
+  }
+  if (!pointerMoves_.empty()) {
+    const WindowEvent move = pointerMoves_.front();
+    pointerMoves_.pop_front();
+    return move;
   }
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -259,6 +411,7 @@ int SdlPlatform::ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) {
   SDL_DestroyWindow(window_);
   window_ = surface;
   glWindow_ = true;
+  pointerMoves_.clear();  // the window they came from is gone
   chosenFormat_ = format;
   if (cursor_ != nullptr) SDL_SetCursor(cursor_);
   return chosenFormat_;
@@ -322,12 +475,16 @@ void SdlPlatform::Sleep(std::uint32_t milliseconds) { SleepMilliseconds(millisec
 // read when video starts.
 bool SdlPlatform::OpenVideo() {
   if (videoOpen_) return true;
-  // X11 unless the user asks SDL for another driver.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // X11 always, also where SDL is asked for another driver (Wayland, say):
+  // the scene's shapes are drawn through GLUT, which needs an X display.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  // One display for SDL: the X screen that DISPLAY names, whole. The
+  // monitors on it are looked up by the backend itself (screen_layout.h);
+  // SDL's own list would put every screen's monitors side by side and make
+  // the windows on the first screen.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_XRANDR, "0", SDL_HINT_OVERRIDE);
   // A saver must never keep the desktop from locking.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // The grab takes the whole keyboard, system keys included.
-  SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // Signals keep their usual meaning: a host's SIGTERM ends the program at
   // once, also while a message box is open.
@@ -352,6 +509,9 @@ bool SdlPlatform::OpenVideo() {
   }
   // A display that goes away later ends the program with one line.
   EndWhenDisplayIsLost();
+  // X's own events reach FilterEvent, for the pointer and the focus.
+  SDL_SetEventFilter(&SdlPlatform::FilterEvent, this);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   videoOpen_ = true;
   return true;
 }
@@ -361,7 +521,12 @@ bool SdlPlatform::OpenVideo() {
 // line whatever DISPLAY holds.
 void SdlPlatform::EndWithoutDisplay() {
   const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((display == nullptr || *display == '\0') && wayland != nullptr && *wayland != '\0') {
+    std::fprintf(stderr,
+                 "tovarin: cannot open a display: DISPLAY is not set; Tovarin draws on X11 and runs on a "
+                 "Wayland desktop through Xwayland only\n");
+  } else if (display == nullptr || *display == '\0') {
     std::fprintf(stderr, "tovarin: cannot open a display: DISPLAY is not set (%s)\n", SDL_GetError());
   } else {
     std::fprintf(stderr, "tovarin: cannot open display %s (%s)\n", QuoteDisplayName(display).c_str(),
@@ -370,20 +535,45 @@ void SdlPlatform::EndWithoutDisplay() {
   EndProcess(1);
 }
 
-// A hidden full-screen window on the first display, with or without an
-// OpenGL surface (whose attributes are set beforehand).
+// A hidden window over the whole X screen that DISPLAY names, with or
+// without an OpenGL surface (whose attributes are set beforehand). The first
+// one made also tells where the screen's monitors lie.
 SDL_Window* SdlPlatform::CreateWindow(bool openGl) {
   SDL_Rect bounds{0, 0, 0, 0};
   if (SDL_GetDisplayBounds(0, &bounds) != 0) return nullptr;
   const Uint32 flags = kWindowFlags | (openGl ? static_cast<Uint32>(SDL_WINDOW_OPENGL) : 0u);
-  return SDL_CreateWindow("Form1", bounds.x, bounds.y, bounds.w, bounds.h, flags);
+  SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
+  SDL_Window* window = SDL_CreateWindow("Form1", 0, 0, bounds.w, bounds.h, flags);
+  if (window == nullptr) return nullptr;
+  SetBackground(window);
+  if (layout_.monitors.empty()) {
+    const XWindowOf x = XWindow(window);
+    XWindowAttributes attributes;
+    if (x.display != nullptr && XGetWindowAttributes(x.display, x.window, &attributes) != 0) {
+      layout_ = QueryScreenLayout(x.display, XScreenNumberOfScreen(attributes.screen));
+    } else {
+      layout_ = ArrangeScreenLayout(bounds.w, bounds.h, {}, 0);
+    }
+  }
+  return window;
 }
 
-// The drawing surface's size in pixels: the OpenGL drawable once there is one.
+// The client area: the primary monitor's place in the saver's own window,
+// which covers the whole screen; the host's window, whole.
+SurfacePoint SdlPlatform::ClientOrigin() {
+  if (window_ == nullptr || hostWindow_ || layout_.monitors.empty()) return {};
+  return PrimaryOrigin(layout_);
+}
+
+// The client area's size in pixels: the primary monitor in the saver's own
+// window; the host window's OpenGL drawable once there is one.
 std::pair<int, int> SdlPlatform::ClientSize() {
   int width = 0;
   int height = 0;
   if (window_ == nullptr) return {0, 0};
+  if (!hostWindow_ && !layout_.monitors.empty()) {
+    return {layout_.monitors.front().width, layout_.monitors.front().height};
+  }
   if (glWindow_) {
     SDL_GL_GetDrawableSize(window_, &width, &height);
   } else {

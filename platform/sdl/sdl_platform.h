@@ -8,15 +8,20 @@
 //    centred across the screen (a third of the way down, where SDL puts its
 //    boxes); Japanese text also in a non-UTF-8 locale; the text on standard
 //    error where no box can be shown; a box never outlives the program
-//  - window: hidden until shown; borderless, full screen over the panels
-//    (with or without a window manager), no task-bar entry, an invisible
-//    pointer made from its AND and XOR masks, the keyboard held while it
-//    runs (also when another window takes the focus: keyboard_hold.h), the
-//    desktop still free to lock (screen saver allowed)
+//  - window: hidden until shown; one override-redirect window over the
+//    whole X screen that DISPLAY names, so every monitor and every panel is
+//    covered, with or without a window manager, and nothing moves it; the
+//    client area is the primary monitor (screen_layout.h), the rest is the
+//    black around the model; the background grey (200, 200, 200) until the
+//    first frame; borderless, no task-bar entry, an invisible pointer made
+//    from its AND and XOR masks; the keyboard focus kept and taken back when
+//    another window takes it, with no keyboard grab, and left alone while
+//    another client (a screen locker) grabs the keyboard (focus_keeper.h);
+//    the desktop still free to lock (screen saver allowed)
 //  - events: any key -> KeyDown (no input method sees the keys, and what
-//    one hands over still counts as a key); pointer motion -> MouseMove in
-//    client pixels; a close by the window manager -> Close; mouse clicks
-//    alone -> nothing
+//    one hands over still counts as a key); pointer motion, or the pointer
+//    entering the window -> MouseMove in the screen's pixels; a close by the
+//    window manager -> Close; mouse clicks alone -> nothing
 //  - signals keep their default actions: a host's SIGTERM ends the program
 //    at once, also while a message box is open; SIGTERM and SIGINT get them
 //    back even where the parent left them ignored
@@ -37,15 +42,20 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/focus_keeper.h"
+#include "platform/sdl/screen_layout.h"
 #include "platform/sdl/single_instance.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
+union SDL_Event;
+typedef struct _XDisplay Display;
 
 namespace tovarin {
 
@@ -68,6 +78,7 @@ class SdlPlatform final : public Platform {
   void SetScaleModePixels() override;
   float ScaleWidth() override;
   float ScaleHeight() override;
+  SurfacePoint ClientOrigin() override;
   HDC GetDC() override;
   std::optional<WindowEvent> PeekMessage() override;
   int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override;
@@ -104,8 +115,17 @@ class SdlPlatform final : public Platform {
   std::vector<Context> contexts_;
   HGLRC nextContext_ = 1;
   bool pumped_ = false;  // the system's queue was read in the current pump
-  void KeepKeyboard();
-  bool hadFocus_ = false;  // the shown window had the focus at the last pump
+
+  // The saver's own window over the screen, its monitors and its input.
+  static int FilterEvent(void* self, SDL_Event* event);
+  int InputOpcode(Display* display);
+  void KeepFocus();
+  ScreenLayout layout_;                   // found when the first window is made
+  bool shown_ = false;                    // ShowWindow has mapped the window
+  FocusKeeper focus_;                     // what the focus events tell of grabs
+  std::uint32_t lastGrabCheck_ = 0;       // MonotonicMilliseconds of the last check
+  std::deque<WindowEvent> pointerMoves_;  // X's pointer events, not yet handed out
+  int inputOpcode_ = 0;                   // the X Input extension's, once asked; -1: none
 
   // The host's window (XSCREENSAVER_WINDOW), used in place of one of our own.
   void UseHostWindow(const char* value);

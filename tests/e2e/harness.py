@@ -25,6 +25,7 @@ Every wait is bounded: a wait that runs out raises TimeoutError (or
 AssertionError where it waits for something that should happen), it never
 hangs. Nothing here needs a window manager.
 """
+import copy
 import ctypes
 import ctypes.util
 import os
@@ -110,40 +111,63 @@ def wait_until(condition, timeout=DEFAULT_TIMEOUT, what="condition", interval=0.
         time.sleep(interval)
 
 
-class XServer:
-    """A private Xvfb with a 1024x768x24 screen, and tools that act on it."""
+def start_server(command, env, timeout=DEFAULT_TIMEOUT):
+    """Starts an X server (command without -displayfd) and gives the process
+    and its display's name once the server says it is ready."""
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen([command[0], "-displayfd", str(write_end), *command[1:]], env=env,
+                               pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + timeout
+    try:
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                raise TimeoutError(f"{command[0]} did not report its display")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise RuntimeError(f"{command[0]} ended before reporting its display")
+            number += chunk
+    except BaseException:
+        process.kill()
+        process.wait(timeout=TOOL_TIMEOUT)
+        raise
+    finally:
+        os.close(read_end)
+    return process, ":" + number.decode().strip()
 
-    def __init__(self, extra_args=(), timeout=DEFAULT_TIMEOUT):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
-             "-nolisten", "tcp", *extra_args],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + timeout
-        try:
-            while not number.endswith(b"\n"):
-                left = deadline - time.monotonic()
-                if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                    raise TimeoutError("Xvfb did not report its display")
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise RuntimeError("Xvfb ended before reporting its display")
-                number += chunk
-        except BaseException:
-            self.process.kill()
-            self.process.wait(timeout=TOOL_TIMEOUT)
-            raise
-        finally:
-            os.close(read_end)
-        self.display = ":" + number.decode().strip()
+
+class XServer:
+    """A private Xvfb with a 1024x768x24 screen (or the screens given, one X
+    screen each, as (width, height)), and tools that act on it."""
+
+    def __init__(self, extra_args=(), timeout=DEFAULT_TIMEOUT, screens=(SCREEN,)):
+        screen_args = []
+        for number, (width, height) in enumerate(screens):
+            screen_args += ["-screen", str(number), "%dx%dx24" % (width, height)]
+        process, display = start_server(["Xvfb", *screen_args, "-nolisten", "tcp", *extra_args], os.environ,
+                                        timeout)
+        self._serve(process, display)
+
+    def _serve(self, process, display):
+        """Takes a started server as this one."""
+        self.process = process
+        self.display = display
         self.env = dict(os.environ, DISPLAY=self.display, LIBGL_ALWAYS_SOFTWARE="1")
         self.env.pop("XAUTHORITY", None)
         self.programs = []
         self._xlib = None
         self._wake_pointer()
+
+    def on_screen(self, number):
+        """The same server seen through its X screen `number` (DISPLAY=:N.number):
+        programs and tools started from it go there. It closes with this one."""
+        view = copy.copy(self)
+        view.env = dict(self.env, DISPLAY=f"{self.display}.{number}")
+        view._xlib = None
+        return view
 
     def __enter__(self):
         return self
@@ -273,6 +297,14 @@ class XServer:
                 return None  # still being placed
             return box
         return wait_until(ready, timeout, "a drawn message box", interval=0.1)
+
+    def focus(self):
+        """The id of the window that has the keyboard focus now."""
+        return int(self.tool("xdotool", "getwindowfocus", "-f").strip())
+
+    def override_redirect(self, window):
+        """True when the window passes the window manager by."""
+        return "Override Redirect State: yes" in self.tool("xwininfo", "-id", hex(window.id))
 
     def window_property(self, window, prop):
         """One property of a window, as xprop prints it."""
@@ -485,6 +517,32 @@ class XServer:
             self._xlib = (xlib, display)
         return self._xlib
 
+
+
+class TwoHeads(XServer):
+    """Two monitors side by side, as a desktop with two heads has them: a
+    nested Xephyr with two 800x600 heads joined by Xinerama into one X screen
+    of 1600x600, inside a private Xvfb that shows it."""
+
+    HEADS = ((0, 0, 800, 600), (800, 0, 800, 600))
+
+    def __init__(self, timeout=DEFAULT_TIMEOUT):
+        self.outer = XServer(screens=((1700, 700),))
+        try:
+            # Xephyr moves its own pointer wherever the outer one goes over its
+            # windows: the outer pointer waits outside them.
+            self.outer.move_pointer(1690, 690)
+            process, display = start_server(
+                ["Xephyr", "-ac", "-noreset", "+xinerama", "-screen", "800x600", "-screen", "800x600",
+                 "-nolisten", "tcp"], self.outer.env, timeout)
+        except BaseException:
+            self.outer.close()
+            raise
+        self._serve(process, display)
+
+    def close(self):
+        super().close()
+        self.outer.close()
 
 class FrameCounter:
     """Counts the frames that a program shows in a window, from the X

@@ -58,15 +58,16 @@ class ServerDies(unittest.TestCase):
 
 class Signals(unittest.TestCase):
     # SIGTERM (how a screen-saver host ends its saver) and SIGINT end the
-    # saver at once; its window and its hold on the keyboard go with it, so
-    # a key reaches another window again, and the next saver starts. So it
-    # is where the saver was started with both signals ignored.
+    # saver at once; its window and its hold on the keyboard focus go with
+    # it, so a key reaches another window again, and the next saver starts.
+    # So it is where the saver was started with both signals ignored.
     def test_signal_ends_promptly_and_frees_the_keyboard(self):
         cases = [(sig, ignoring) for ignoring in ((), ("INT", "TERM")) for sig in (signal.SIGTERM, signal.SIGINT)]
         for sig, ignoring in cases:
             with self.subTest(signal=sig.name, ignored=ignoring), harness.XServer() as x:
                 saver = start_drawing_saver(self, x, ignoring)
-                harness.wait_until(x.keyboard_grabbed_by_another, what="the keyboard grab")
+                window = x.wait_for_window("Form1", program=saver)
+                harness.wait_until(lambda: x.focus() == window.id, what="the focus on the saver")
                 sent = time.monotonic()
                 os.kill(saver.popen.pid, sig)
                 code = saver.wait()
@@ -81,14 +82,15 @@ class Signals(unittest.TestCase):
                 x.key("a")
                 self.assertEqual(again.wait(), 0, again.stderr)
 
-    # The check above can fail: while a saver holds the keyboard, the key
-    # goes to the saver (and ends it), not to the other window. That window
-    # takes the focus and keeps it a while before the key: the saver takes
-    # the keyboard back, so the key still ends it.
+    # The check above can fail: while a saver runs, the key goes to the
+    # saver (and ends it), not to the other window. That window takes the
+    # focus and keeps it a while before the key: the saver takes the focus
+    # back, so the key still ends it.
     def test_key_check_sees_a_held_keyboard(self):
         with harness.XServer() as x:
             saver = start_drawing_saver(self, x)
-            harness.wait_until(x.keyboard_grabbed_by_another, what="the keyboard grab")
+            window = x.wait_for_window("Form1", program=saver)
+            harness.wait_until(lambda: x.focus() == window.id, what="the focus on the saver")
             self.assertFalse(x.key_reaches_own_window(timeout=2.0, settle=0.5))
             self.assertEqual(saver.wait(), 0, saver.stderr)
 

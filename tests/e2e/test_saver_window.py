@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The saver window on a real X server without a window manager: it covers
-the whole screen, has no border and no task-bar entry, hides the pointer,
-holds the keyboard, and ends on a key, on a pointer move of more than 30
-pixels along an axis, or when it is closed; a click alone does nothing."""
+"""The saver window on a real X server, with and without a window manager:
+it covers the whole screen, has no border and no task-bar entry, hides the
+pointer, keeps the keyboard focus without grabbing the keyboard, and ends on
+a key, on a pointer move of more than 30 pixels along an axis, or when it is
+closed; a click alone does nothing."""
 import shutil
 import time
 import unittest
@@ -31,14 +32,16 @@ class SaverWindow(unittest.TestCase):
     def assert_ends(self, program):
         self.assertEqual(program.wait(), 0, program.stderr)
 
-    # The window covers the whole screen, is borderless, has no task-bar
-    # entry, and is the only window the saver shows.
+    # The window covers the whole screen, passes the window manager by, is
+    # borderless, has no task-bar entry, and is the only window the saver
+    # shows.
     def test_window_covers_the_screen(self):
         with harness.XServer() as x:
             # A window manager would have made the atom of the border hints.
             x.intern_atom("_MOTIF_WM_HINTS")
             program, window = self.start_saver(x)
             self.assertEqual((window.x, window.y, window.width, window.height), (0, 0, *harness.SCREEN))
+            self.assertTrue(x.override_redirect(window))
             state = x.window_property(window, "_NET_WM_STATE")
             self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
             # The Motif hints: flags with decorations (2), and no decorations.
@@ -53,8 +56,8 @@ class SaverWindow(unittest.TestCase):
             self.assertEqual(x.mapped_windows("Form1"), [])
 
     # Under a window manager with a panel (IceWM's task bar along the bottom)
-    # the saver is full screen over the panel, asks for no task-bar entry,
-    # and holds the keyboard.
+    # the saver covers the panel, stays where it was made, asks for no
+    # task-bar entry, and has the keyboard focus.
     def test_covers_the_panel_of_a_window_manager(self):
         if shutil.which("icewm") is None:
             self.skipTest("IceWM is not installed")
@@ -76,13 +79,8 @@ class SaverWindow(unittest.TestCase):
 
             program, window = self.start_saver(x)
             self.assertEqual((window.x, window.y, window.width, window.height), (0, 0, *harness.SCREEN))
-
-            def full_screen_state():
-                state = x.window_property(window, "_NET_WM_STATE")
-                return state if "_NET_WM_STATE_FULLSCREEN" in state else None
-            state = harness.wait_until(full_screen_state, what="the full-screen state")
-            self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
-            harness.wait_until(x.keyboard_grabbed_by_another, what="the keyboard grab")
+            self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", x.window_property(window, "_NET_WM_STATE"))
+            harness.wait_until(lambda: x.focus() == window.id, what="the focus on the saver")
 
             def panel_covered():
                 return sum(a == b for a, b in zip(band(), before)) < len(before) // 2
@@ -123,19 +121,22 @@ class SaverWindow(unittest.TestCase):
             x.key("space")
             self.assert_ends(program)
 
-    # While the saver runs it holds the keyboard, so no other window can
-    # have a key; and the pointer over it is invisible.
-    def test_holds_the_keyboard_and_hides_the_pointer(self):
+    # While the saver runs its window has the keyboard focus, but the saver
+    # grabs no keyboard, so that a screen locker can take it; and the
+    # pointer over it is invisible.
+    def test_keeps_the_focus_without_a_grab_and_hides_the_pointer(self):
         with harness.XServer() as x:
-            self.assertFalse(x.keyboard_grabbed_by_another())
-            program, _window = self.start_saver(x)
-            harness.wait_until(x.keyboard_grabbed_by_another, what="the keyboard grab")
+            program, window = self.start_saver(x)
+            harness.wait_until(lambda: x.focus() == window.id, what="the focus on the saver")
+            for _check in range(5):
+                self.assertFalse(x.keyboard_grabbed_by_another(), "the saver grabs the keyboard")
+                time.sleep(0.1)
+            self.assertTrue(program.running())
             width, height, argb = x.cursor_image()
             self.assertEqual((width, height), (32, 32))
             self.assertEqual([p for p in argb if p >> 24], [], "every pixel transparent")
             x.key("a")
             self.assert_ends(program)
-            harness.wait_until(lambda: not x.keyboard_grabbed_by_another(), what="the grab to go")
 
     # A window closed from outside (as a window manager does) ends the saver
     # like any other close.

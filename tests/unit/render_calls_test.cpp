@@ -124,6 +124,24 @@ TEST_F(RenderCallsTest, SetupViewAndSetupLightsSequence) {
   EXPECT_EQ(log, expected);
 }
 
+// On a surface larger than the client area (a window over two monitors whose
+// client area is the primary one), the viewport is the client area where it
+// lies in the surface, and its size is the client area's, not the surface's.
+TEST_F(RenderCallsTest, SetupViewPutsTheViewportOnTheClientArea) {
+  fake.width = 800;
+  fake.height = 600;
+  fake.origin = SurfacePoint{800, 424};
+  Form1 form(fake);
+  Record();
+  const float fovy = 45;
+  const float aspect = 800.0f / 600.0f;
+  const float zNear = 3;
+  const float zFar = 40;
+  form.SetupView(fovy, aspect, zNear, zFar);
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log.back(), Gl("glViewport", {800, 424, 800, 600}));
+}
+
 // The frame as it must reach OpenGL and GLUT for a state, written out call by
 // call with each computed argument in its own precision.
 std::vector<GlCall> ExpectedFrame(const StateCase& s) {

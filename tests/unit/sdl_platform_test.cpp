@@ -21,6 +21,11 @@
 #include "render/pixel_format_request.h"
 #include "tests/unit/display_test.h"
 
+// Xlib, after GoogleTest, whose names X's macros would hit.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace tovarin {
 namespace {
 
@@ -198,27 +203,34 @@ TEST(SdlEvents, InputMethodTextIsAKey) {
   }
 }
 
-// Pointer motion carries the position in client pixels, the buttons held
-// (left 1, right 2, middle 4) and the modifiers of the moment.
-TEST(SdlEvents, MotionCarriesPositionButtonsAndShift) {
-  SDL_Event event{};
-  event.type = SDL_MOUSEMOTION;
-  event.motion.x = 1023;
-  event.motion.y = 767;
-  event.motion.state = SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_X1MASK;
-  const std::optional<WindowEvent> message = TranslateEvent(event, KMOD_RCTRL | KMOD_LALT);
-  ASSERT_TRUE(message);
-  EXPECT_EQ(message->kind, WindowEvent::Kind::MouseMove);
-  EXPECT_EQ(message->X, 1023.0f);
-  EXPECT_EQ(message->Y, 767.0f);
-  EXPECT_EQ(message->Button, 5);
-  EXPECT_EQ(message->Shift, 6);
-  event.motion.state = SDL_BUTTON_RMASK;
-  EXPECT_EQ(TranslateEvent(event, KMOD_NONE)->Button, 2);
+// A pointer event carries the screen position, the buttons held (left 1,
+// right 2, middle 4; X's buttons 1, 3 and 2) and Shift, Ctrl and Alt from
+// the event's own state; other buttons and modifiers count for nothing.
+TEST(SdlEvents, PointerMoveCarriesScreenPositionButtonsAndShift) {
+  struct Case {
+    int x, y;
+    unsigned int state;
+    std::int16_t button, shift;
+  } cases[] = {
+      {1023, 767, 0, 0, 0},
+      {0, 5, Button1Mask | Button2Mask | Button4Mask, 5, 0},
+      {1600, 1199, Button3Mask, 2, 0},
+      {-3, 40000, ShiftMask | LockMask | Mod2Mask, 0, 1},
+      {12, 34, ControlMask | Mod1Mask | Mod4Mask | Button5Mask, 0, 6},
+  };
+  for (const Case& c : cases) {
+    const WindowEvent message = PointerMoveFromX(c.x, c.y, c.state);
+    EXPECT_EQ(message.kind, WindowEvent::Kind::MouseMove);
+    EXPECT_EQ(message.X, static_cast<float>(c.x));
+    EXPECT_EQ(message.Y, static_cast<float>(c.y));
+    EXPECT_EQ(message.Button, c.button) << c.state;
+    EXPECT_EQ(message.Shift, c.shift) << c.state;
+  }
 }
 
 // A close by the window manager, or SDL's quit, unloads like any close;
-// clicks, key releases and other window events are nothing to the saver.
+// clicks, key releases, SDL's pointer motion and other window events are
+// nothing to the saver.
 TEST(SdlEvents, ClosesAndTheRest) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
@@ -234,8 +246,9 @@ TEST(SdlEvents, ClosesAndTheRest) {
     window.window.event = other;
     EXPECT_FALSE(TranslateEvent(window, 0)) << int{other};
   }
-  for (Uint32 type : {Uint32{SDL_MOUSEBUTTONDOWN}, Uint32{SDL_MOUSEBUTTONUP}, Uint32{SDL_MOUSEWHEEL},
-                      Uint32{SDL_KEYUP}, Uint32{SDL_USEREVENT}}) {
+  // SDL's own pointer motion is in window pixels: the pointer comes from X.
+  for (Uint32 type : {Uint32{SDL_MOUSEMOTION}, Uint32{SDL_MOUSEBUTTONDOWN}, Uint32{SDL_MOUSEBUTTONUP},
+                      Uint32{SDL_MOUSEWHEEL}, Uint32{SDL_KEYUP}, Uint32{SDL_USEREVENT}}) {
     SDL_Event event{};
     event.type = type;
     EXPECT_FALSE(TranslateEvent(event, 0)) << type;
@@ -274,8 +287,10 @@ SDL_Window* OnlyWindow() {
 // The tests below need an X display with GLX.
 class OnDisplay : public DisplayTest {};
 
-// The hidden window covers the display, without border or task-bar entry,
-// and leaves the desktop free to lock; the device context never changes.
+// The hidden window covers the whole screen from its origin, without border
+// or task-bar entry, passes the window manager by (override-redirect), has
+// the scroll-bar grey as background, and leaves the desktop free to lock;
+// the device context never changes.
 TEST_F(OnDisplay, SaverWindowIsHiddenFullScreenAndBorderless) {
   SdlPlatform platform = MakePlatform({"tovarin", "/s"});
   const HDC dc = platform.GetDC();
@@ -294,7 +309,36 @@ TEST_F(OnDisplay, SaverWindowIsHiddenFullScreenAndBorderless) {
   EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN);
   EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
   EXPECT_TRUE(flags & SDL_WINDOW_SKIP_TASKBAR);
-  EXPECT_EQ(flags & SDL_WINDOW_FULLSCREEN_DESKTOP, Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP});
+  EXPECT_EQ(flags & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u) << "nothing waits for a window manager";
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+  Display* display = info.info.x11.display;
+  XWindowAttributes attributes;
+  ASSERT_NE(XGetWindowAttributes(display, info.info.x11.window, &attributes), 0);
+  EXPECT_TRUE(attributes.override_redirect);
+  EXPECT_EQ(attributes.x, 0);
+  EXPECT_EQ(attributes.y, 0);
+  EXPECT_EQ(attributes.width, DisplayWidth(display, DefaultScreen(display)));
+  EXPECT_EQ(attributes.height, DisplayHeight(display, DefaultScreen(display)));
+  XSetWindowAttributes keep;
+  keep.backing_store = NotUseful;
+  XChangeWindowAttributes(display, info.info.x11.window, CWBackingStore, &keep);
+  XMapWindow(display, info.info.x11.window);
+  XSync(display, False);
+  XClearWindow(display, info.info.x11.window);
+  XSync(display, False);
+  XImage* image = XGetImage(display, info.info.x11.window, 5, 5, 1, 1, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  XColor colour{};
+  colour.pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  XQueryColor(display, attributes.colormap, &colour);
+  EXPECT_EQ(colour.red >> 8, 200);
+  EXPECT_EQ(colour.green >> 8, 200);
+  EXPECT_EQ(colour.blue >> 8, 200);
+  XUnmapWindow(display, info.info.x11.window);
+  XSync(display, False);
   EXPECT_EQ(platform.GetDC(), dc);
 }
 

@@ -1,0 +1,102 @@
+#include "platform/sdl/screen_layout.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace tovarin {
+
+namespace {
+
+// The part of a monitor that lies on a screen of the given size.
+MonitorRect ClipToScreen(const MonitorRect& monitor, int width, int height) {
+  const long left = std::max<long>(monitor.x, 0);
+  const long top = std::max<long>(monitor.y, 0);
+  const long right = std::min<long>(static_cast<long>(monitor.x) + monitor.width, width);
+  const long bottom = std::min<long>(static_cast<long>(monitor.y) + monitor.height, height);
+  if (right <= left || bottom <= top) return MonitorRect{};
+  return MonitorRect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                     static_cast<int>(bottom - top)};
+}
+
+// RandR 1.5's monitors of the screen, and which one is primary (-1: none).
+std::pair<std::vector<MonitorRect>, int> RandrMonitors(Display* display, int screen) {
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
+      (major == 1 && minor < 5) || major < 1) {
+    return {{}, -1};
+  }
+  int count = 0;
+  XRRMonitorInfo* info = XRRGetMonitors(display, RootWindow(display, screen), True, &count);
+  std::vector<MonitorRect> monitors;
+  int primary = -1;
+  for (int i = 0; info != nullptr && i < count; ++i) {
+    if (info[i].primary && primary < 0) primary = static_cast<int>(monitors.size());
+    monitors.push_back(MonitorRect{info[i].x, info[i].y, info[i].width, info[i].height});
+  }
+  if (info != nullptr) XRRFreeMonitors(info);
+  return {monitors, primary};
+}
+
+// Xinerama's heads, the first of which is the primary one. Xinerama speaks of
+// screen 0 alone, so it is asked only on a display of one screen.
+std::vector<MonitorRect> XineramaMonitors(Display* display) {
+  int eventBase = 0;
+  int errorBase = 0;
+  if (ScreenCount(display) != 1 || !XineramaQueryExtension(display, &eventBase, &errorBase) ||
+      !XineramaIsActive(display)) {
+    return {};
+  }
+  int count = 0;
+  XineramaScreenInfo* info = XineramaQueryScreens(display, &count);
+  std::vector<MonitorRect> monitors;
+  for (int i = 0; info != nullptr && i < count; ++i) {
+    monitors.push_back(MonitorRect{info[i].x_org, info[i].y_org, info[i].width, info[i].height});
+  }
+  if (info != nullptr) XFree(info);
+  return monitors;
+}
+
+}  // namespace
+
+ScreenLayout QueryScreenLayout(Display* display, int screen) {
+  const int width = DisplayWidth(display, screen);
+  const int height = DisplayHeight(display, screen);
+  auto [monitors, primary] = RandrMonitors(display, screen);
+  // Where Xinerama itself joins several screens into one, RandR knows only
+  // the first of them: the longer list is the right one.
+  std::vector<MonitorRect> heads = XineramaMonitors(display);
+  if (heads.size() > monitors.size()) {
+    monitors = std::move(heads);
+    primary = 0;
+  }
+  return ArrangeScreenLayout(width, height, std::move(monitors), primary);
+}
+
+ScreenLayout ArrangeScreenLayout(int width, int height, std::vector<MonitorRect> monitors, int primary) {
+  ScreenLayout layout;
+  layout.width = std::max(width, 0);
+  layout.height = std::max(height, 0);
+  if (primary > 0 && static_cast<std::size_t>(primary) < monitors.size()) {
+    std::rotate(monitors.begin(), monitors.begin() + primary, monitors.begin() + primary + 1);
+  }
+  for (const MonitorRect& monitor : monitors) {
+    const MonitorRect onScreen = ClipToScreen(monitor, layout.width, layout.height);
+    if (onScreen.width > 0) layout.monitors.push_back(onScreen);
+  }
+  if (layout.monitors.empty()) layout.monitors.push_back(MonitorRect{0, 0, layout.width, layout.height});
+  return layout;
+}
+
+SurfacePoint PrimaryOrigin(const ScreenLayout& layout) {
+  const MonitorRect& primary = layout.monitors.front();
+  return SurfacePoint{primary.x, layout.height - (primary.y + primary.height)};
+}
+
+}  // namespace tovarin

@@ -1,0 +1,44 @@
+// Where the monitors of an X screen lie. The saver's own window covers the
+// whole screen, every monitor of it, and draws the model on the primary
+// monitor; the rest of the window is the black around the model.
+#pragma once
+
+#include <vector>
+
+#include "platform/platform.h"
+
+typedef struct _XDisplay Display;
+
+namespace tovarin {
+
+// A monitor's rectangle in the screen's pixels, origin top left.
+struct MonitorRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The screen's size and its monitors, the primary one first.
+struct ScreenLayout {
+  int width = 0;
+  int height = 0;
+  std::vector<MonitorRect> monitors;
+};
+
+// The screen's monitors from RandR 1.5 (the primary first) or, where it
+// lists more of them, from Xinerama on a display of one screen (the first
+// head primary), else the whole screen as one monitor.
+// Monitors that reach outside the screen are cut to it; empty ones dropped.
+ScreenLayout QueryScreenLayout(Display* display, int screen);
+
+// Puts the primary monitor first and keeps only the parts of the monitors
+// that lie on the screen; with no monitor left, the whole screen is one.
+ScreenLayout ArrangeScreenLayout(int width, int height, std::vector<MonitorRect> monitors, int primary);
+
+// Where the primary monitor's lower left corner lies in a drawing surface
+// that covers the whole screen, counted from the surface's lower left corner
+// (OpenGL's window coordinates).
+SurfacePoint PrimaryOrigin(const ScreenLayout& layout);
+
+}  // namespace tovarin
