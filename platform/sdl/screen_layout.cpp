@@ -5,6 +5,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace tovarin {
@@ -23,25 +24,33 @@ MonitorRect ClipToScreen(const MonitorRect& monitor, int width, int height) {
 }
 
 // RandR 1.5's monitors of the screen, and which one is primary (-1: none).
-std::pair<std::vector<MonitorRect>, int> RandrMonitors(Display* display, int screen) {
+struct RandrAnswer {
+  std::vector<MonitorRect> monitors;
+  int primary = -1;
+  bool xwayland = false;  // a monitor's name says that the server is Xwayland
+};
+RandrAnswer RandrMonitors(Display* display, int screen) {
   int eventBase = 0;
   int errorBase = 0;
   int major = 0;
   int minor = 0;
   if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
       (major == 1 && minor < 5) || major < 1) {
-    return {{}, -1};
+    return {};
   }
   int count = 0;
   XRRMonitorInfo* info = XRRGetMonitors(display, RootWindow(display, screen), True, &count);
-  std::vector<MonitorRect> monitors;
-  int primary = -1;
+  RandrAnswer answer;
   for (int i = 0; info != nullptr && i < count; ++i) {
-    if (info[i].primary && primary < 0) primary = static_cast<int>(monitors.size());
-    monitors.push_back(MonitorRect{info[i].x, info[i].y, info[i].width, info[i].height});
+    if (info[i].primary && answer.primary < 0) answer.primary = static_cast<int>(answer.monitors.size());
+    answer.monitors.push_back(MonitorRect{info[i].x, info[i].y, info[i].width, info[i].height});
+    if (char* name = XGetAtomName(display, info[i].name)) {
+      if (std::strncmp(name, "XWAYLAND", 8) == 0) answer.xwayland = true;
+      XFree(name);
+    }
   }
   if (info != nullptr) XRRFreeMonitors(info);
-  return {monitors, primary};
+  return answer;
 }
 
 // Xinerama's heads, the first of which is the primary one. Xinerama speaks of
@@ -68,7 +77,9 @@ std::vector<MonitorRect> XineramaMonitors(Display* display) {
 ScreenLayout QueryScreenLayout(Display* display, int screen) {
   const int width = DisplayWidth(display, screen);
   const int height = DisplayHeight(display, screen);
-  auto [monitors, primary] = RandrMonitors(display, screen);
+  RandrAnswer randr = RandrMonitors(display, screen);
+  std::vector<MonitorRect> monitors = std::move(randr.monitors);
+  int primary = randr.primary;
   // Where Xinerama itself joins several screens into one, RandR knows only
   // the first of them: the longer list is the right one.
   std::vector<MonitorRect> heads = XineramaMonitors(display);
@@ -76,7 +87,9 @@ ScreenLayout QueryScreenLayout(Display* display, int screen) {
     monitors = std::move(heads);
     primary = 0;
   }
-  return ArrangeScreenLayout(width, height, std::move(monitors), primary);
+  ScreenLayout layout = ArrangeScreenLayout(width, height, std::move(monitors), primary);
+  layout.xwayland = randr.xwayland;
+  return layout;
 }
 
 ScreenLayout ArrangeScreenLayout(int width, int height, std::vector<MonitorRect> monitors, int primary) {

@@ -24,6 +24,10 @@ struct ScreenLayout {
   int width = 0;
   int height = 0;
   std::vector<MonitorRect> monitors;
+  // The X server is Xwayland, the X server of a Wayland desktop, whose
+  // monitors it names XWAYLAND0, XWAYLAND1, ...: there the compositor gives
+  // the keyboard only to windows that it manages.
+  bool xwayland = false;
 };
 
 // The screen's monitors from RandR 1.5 (the primary first) or, where it

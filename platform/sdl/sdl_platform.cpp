@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <langinfo.h>
@@ -43,7 +44,8 @@ constexpr int kClosestFormat = 2;
 // borderless, no task-bar entry. It is made with the size of the whole
 // screen and passes the window manager by (override-redirect, as a screen
 // saver's window does): it covers every monitor and the panels, nothing moves
-// or resizes it, and nothing waits for a window manager to make it full screen.
+// or resizes it, and nothing waits for a window manager to make it full
+// screen. On Xwayland it is a managed window marked full screen instead.
 constexpr Uint32 kWindowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
 
 // The window's background until the first frame: the scroll-bar colour of
@@ -65,6 +67,19 @@ XWindowOf XWindow(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
   return XWindowOf{info.info.x11.display, info.info.x11.window};
+}
+
+// Marks a window that the window manager is to manage as full screen before
+// it is mapped, so that it is mapped full screen at once: on Xwayland, whose
+// compositor gives the keyboard only to windows that it manages, the saver's
+// window is such a window.
+void MarkFullScreen(SDL_Window* window) {
+  const XWindowOf x = XWindow(window);
+  if (x.display == nullptr) return;
+  Atom states[] = {XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", False),
+                   XInternAtom(x.display, "_NET_WM_STATE_SKIP_TASKBAR", False)};
+  XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(states), 2);
 }
 
 // One channel's level (0 to 255) placed in a visual's channel mask.
@@ -315,7 +330,12 @@ int SdlPlatform::FilterEvent(void* self, SDL_Event* event) {
       break;
     }
     case EnterNotify:
-      if (x.xcrossing.same_screen) {
+      // Xwayland knows where the pointer is only once the compositor has
+      // told it, after the window is mapped: the position at which the
+      // pointer enters a newly mapped window may be an old one, which the
+      // compositor's true one then replaces as if the pointer had jumped.
+      // There the first motion event is the first true position.
+      if (x.xcrossing.same_screen && !platform.layout_.xwayland) {
         platform.pointerMoves_.push_back(
             PointerMoveFromX(x.xcrossing.x_root, x.xcrossing.y_root, x.xcrossing.state));
       }
@@ -542,10 +562,11 @@ SDL_Window* SdlPlatform::CreateWindow(bool openGl) {
   SDL_Rect bounds{0, 0, 0, 0};
   if (SDL_GetDisplayBounds(0, &bounds) != 0) return nullptr;
   const Uint32 flags = kWindowFlags | (openGl ? static_cast<Uint32>(SDL_WINDOW_OPENGL) : 0u);
-  SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
+  SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, layout_.xwayland ? "0" : "1");
   SDL_Window* window = SDL_CreateWindow("Form1", 0, 0, bounds.w, bounds.h, flags);
   if (window == nullptr) return nullptr;
   SetBackground(window);
+  if (layout_.xwayland) MarkFullScreen(window);
   if (layout_.monitors.empty()) {
     const XWindowOf x = XWindow(window);
     XWindowAttributes attributes;

@@ -544,6 +544,76 @@ class TwoHeads(XServer):
         super().close()
         self.outer.close()
 
+
+class WestonXwayland:
+    """A Wayland desktop's X server: weston (its X11 back end, in a private
+    Xvfb that stands for the monitor, keyboard and mouse) with Xwayland,
+    which weston starts when the first X client connects. `x` is the outer
+    Xvfb, where real input to weston is made; `display` is Xwayland's.
+    Programs started here run on Xwayland."""
+
+    def __init__(self, timeout=DEFAULT_TIMEOUT):
+        self.x = XServer(screens=((800, 600),))
+        self.runtime = tempfile.TemporaryDirectory(prefix="tovarin-wayland-")
+        os.chmod(self.runtime.name, 0o700)
+        self.log = open(os.path.join(self.runtime.name, "weston.log"), "w+")
+        env = dict(self.x.env, XDG_RUNTIME_DIR=self.runtime.name)
+        self.process = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--xwayland", "--socket=tovarin-test", "--width=800",
+             "--height=600", "--idle-time=0"],
+            env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+        try:
+            def listening():
+                if self.process.poll() is not None:
+                    raise AssertionError("weston ended: " + self._log_text())
+                match = re.search(r"xserver listening on display (:\d+)", self._log_text())
+                return match.group(1) if match else None
+            self.display = wait_until(listening, timeout, "weston's Xwayland display", interval=0.1)
+        except BaseException:
+            self.close()
+            raise
+        self.env = dict(env, DISPLAY=self.display, WAYLAND_DISPLAY="tovarin-test")
+        self.programs = []
+
+    def _log_text(self):
+        self.log.flush()
+        with open(self.log.name) as log:
+            return log.read()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_exc):
+        self.close()
+
+    def start(self, binary, *args):
+        """Starts a program on Xwayland."""
+        popen = subprocess.Popen([binary, *args], env=self.env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        program = Program(popen)
+        self.programs.append(program)
+        return program
+
+    def tool(self, *args):
+        """Runs an X tool on Xwayland and gives its standard output."""
+        return subprocess.run(args, env=self.env, check=True, capture_output=True,
+                              timeout=TOOL_TIMEOUT).stdout.decode(errors="replace")
+
+    def close(self):
+        for program in self.programs:
+            if program.running():
+                program.kill()
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=TOOL_TIMEOUT)
+        self.log.close()
+        self.runtime.cleanup()
+        self.x.close()
+
 class FrameCounter:
     """Counts the frames that a program shows in a window, from the X
     server's damage reports, on a connection of its own: each time the

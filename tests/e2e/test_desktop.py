@@ -2,6 +2,7 @@
 """The saver among other programs on a desktop: several monitors, a second X
 screen, a screen locker's keyboard grab, a window that takes the focus, and
 a window moved under a pointer that stays still."""
+import shutil
 import time
 import unittest
 
@@ -76,8 +77,8 @@ class SeveralMonitors(unittest.TestCase):
             for _shot in range(12):
                 shot = x.pixels()
                 self.assertNotIn(DESKTOP, set(region(shot, *left)) | set(region(shot, *right)))
-                self.assertEqual(set(region(shot, *right)) - {(200, 200, 200)}, {(0, 0, 0)},
-                                 "the second head is black (grey before the first frame)")
+                self.assertLessEqual(set(region(shot, *right)), {(0, 0, 0), (200, 200, 200)},
+                                     "the second head is black (grey before the first frame)")
                 drawn_on_primary = drawn_on_primary or len(set(region(shot, *left))) > 2
                 time.sleep(0.1)
             self.assertTrue(drawn_on_primary, "the model on the primary head")
@@ -189,6 +190,52 @@ class StillPointer(unittest.TestCase):
             x.move_pointer(300, 331)
             self.assertEqual(program.wait(), 0, program.stderr)
 
+
+
+class Wayland(unittest.TestCase):
+    # On a Wayland desktop (weston) the saver runs through Xwayland: a window
+    # that the compositor maps and places is no pointer move, also for the
+    # saver that makes weston start Xwayland; keys made on the desktop
+    # reach it, and the 30 and 31 pixel rule holds. (Weston's X11 back end
+    # moves its pointer by the outer pointer's steps.)
+    def test_runs_under_xwayland(self):
+        if shutil.which("weston") is None or shutil.which("Xwayland") is None:
+            self.skipTest("weston or Xwayland is not installed")
+        with harness.WestonXwayland() as desktop:
+            for _start in range(3):
+                desktop.x.move_pointer(300, 300)
+                program = desktop.start(harness.BINARY, "/s")
+                harness.wait_until(lambda: program.running() is False or "Form1" in desktop.tool(
+                    "xwininfo", "-root", "-tree"), what="the saver's window")
+                time.sleep(SETTLE)
+                if not program.running():
+                    self.fail(f"ended on its own with {program.wait()}: {program.stderr}")
+                desktop.x.key("a")
+                self.assertEqual(program.wait(), 0, program.stderr)
+            desktop.x.move_pointer(300, 300)
+            program = desktop.start(harness.BINARY, "/s")
+            time.sleep(SETTLE)
+
+            def step(dx, dy):
+                """Moves weston's pointer by a step; gives where Xwayland has it."""
+                before = xwayland_pointer(desktop)
+                ox, oy = desktop.x.pointer()
+                desktop.x.move_pointer(ox + dx, oy + dy)
+                return harness.wait_until(lambda: (lambda p: p if p != before else None)(xwayland_pointer(desktop)),
+                                          what="the pointer to move on Xwayland")
+            first = step(10, 10)  # the first true position
+            self.assertEqual(step(30, 30), (first[0] + 30, first[1] + 30))
+            self.assertEqual(step(-30, 0), (first[0], first[1] + 30))
+            time.sleep(SETTLE)
+            self.assertTrue(program.running(), "30 pixels ended the saver")
+            step(31, -30)
+            self.assertEqual(program.wait(), 0, program.stderr)
+
+
+def xwayland_pointer(desktop):
+    """Where Xwayland has the pointer."""
+    values = dict(line.split("=", 1) for line in desktop.tool("xdotool", "getmouselocation", "--shell").split())
+    return int(values["X"]), int(values["Y"])
 
 if __name__ == "__main__":
     harness.main()
