@@ -2,9 +2,9 @@
 // an OpenGL frame on the screen, with bare Xlib and GLX (no SDL, no GLUT, no
 // scene). It opens the display, makes a window of the screen's size with a
 // double-buffered RGBA visual and a depth buffer, maps it, clears it and
-// swaps once, then waits; any key ends it. The return of its one swap is
-// noted the way the other benchmark programs note theirs, into the report
-// that TOVARIN_BENCH_REPORT names.
+// swaps once, then waits with the focus; any key ends it. The return of its
+// one swap is noted the way the other benchmark programs note theirs, into
+// the report that TOVARIN_BENCH_REPORT names.
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -55,6 +55,9 @@ int main() {
   do {
     XWindowEvent(display, window, StructureNotifyMask, &event);
   } while (event.type != MapNotify);
+  // The keys come to this window, whichever had the focus before (a program
+  // that ended may have left it on none).
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
   if (!glXMakeCurrent(display, window, context)) Fail("cannot make the context current");
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
