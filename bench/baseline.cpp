@@ -7,8 +7,6 @@
 // counted the way the counted saver counts them, into the report that
 // TOVARIN_BENCH_REPORT names.
 #include <GL/freeglut.h>
-#include <GL/gl.h>
-#include <GL/glu.h>
 #include <SDL.h>
 #include <unistd.h>
 
@@ -19,111 +17,13 @@
 #include "animation/pacing.h"
 #include "animation/random_source.h"
 #include "animation/state_update.h"
+#include "bench/baseline_scene.h"
 #include "bench/swap_recorder.h"
-#include "render/scene_arguments.h"
 #include "saver/saver_state.h"
 
 namespace {
 
 using tovarin::SaverState;
-
-// Fills a colour in the order red, green, blue, alpha.
-void Fill(float (&colour)[4], float red, float green, float blue, float alpha) {
-  colour[0] = red;
-  colour[1] = green;
-  colour[2] = blue;
-  colour[3] = alpha;
-}
-
-// The saver's OpenGL state for the whole run: blending by alpha, a depth test
-// that passes on equal depth, flat shading, the perspective and the lights.
-void SetUpScene(int width, int height) {
-  glutInitDisplayMode(GLUT_DOUBLE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_DEPTH_TEST);
-  glShadeModel(GL_FLAT);
-
-  const float aspect = tovarin::AspectRatio(static_cast<float>(width), static_cast<float>(height));
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(tovarin::kFieldOfView, aspect, tovarin::kNearPlane, tovarin::kFarPlane);
-  glViewport(0, 0, width, height);
-
-  float ambient[4];
-  float diffuse[4];
-  float specular[4];
-  Fill(ambient, 0.4f, 0.2f, 0.1f, 0.2f);
-  Fill(diffuse, 0.3f, 0.3f, 0.3f, 0.0f);
-  Fill(specular, 0.5f, 0.5f, 0.5f, 0.4f);
-  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-  glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
-  glLightfv(GL_LIGHT2, GL_SPECULAR, specular);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_LIGHT1);
-  glEnable(GL_LIGHT2);
-}
-
-// One frame of the model, call for call as the saver draws it, then the swap.
-void DrawFrame(const SaverState& s, SDL_Window* window) {
-  using namespace tovarin;
-  float colour[4] = {0, 0, 0, 0};
-  float shininess = 0;
-
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glTranslatef(NearestFloat(s.PosX), NearestFloat(s.PosY), ModelDepth(s.OffsetZ));
-  glRotatef(NearestFloat(s.AngleY), 0.0f, 1.0f, 0.0f);
-  glRotatef(NearestFloat(s.AngleX), 1.0f, 0.0f, 0.0f);
-
-  Fill(colour, 0.5f, 0.5f, 0.5f, 0.5f);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, colour);
-  shininess = 20.0f;
-  glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
-  Fill(colour, 1.0f, 0.0f, 0.0f, 1.0f);
-  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, colour);
-  glutWireCube(WireCubeEdge(s.Pulse));
-
-  Fill(colour, 0.2f, 0.9f, 0.2f, 1.0f);
-  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, colour);
-  Fill(colour, 0.0f, 0.0f, 0.0f, 0.0f);
-  glMaterialfv(GL_FRONT, GL_SPECULAR, colour);
-  shininess = 128.0f;
-  glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
-  glPushMatrix();
-  glScalef(SolidCubeSquash(s.Pulse), 1.0f, 1.0f);
-  glutSolidCube(kSolidCubeEdge);
-  glPopMatrix();
-
-  Fill(colour, 0.9f, 0.6f, 0.3f, 1.0f);
-  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, colour);
-  Fill(colour, 0.7f, 1.0f, 0.2f, 0.5f);
-  glMaterialfv(GL_FRONT, GL_SPECULAR, colour);
-  shininess = 10.0f;
-  glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
-  glTranslatef(kSphereOffset, 0.0f, 0.0f);
-  glutSolidSphere(SphereRadius(s.Pulse), kSphereSlices, kSphereStacks);
-  glTranslatef(-2.0f * kSphereOffset, 0.0f, 0.0f);
-  glutSolidSphere(SphereRadius(s.Pulse), kSphereSlices, kSphereStacks);
-  glTranslatef(kSphereOffset, 0.0f, 0.0f);
-
-  glScalef(kOctahedronScale, kOctahedronScale, kOctahedronScale);
-  Fill(colour, 0.1f, 0.2f, 0.7f, 0.3f);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, colour);
-  Fill(colour, 0.2f, 0.2f, 1.0f, 1.0f);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, colour);
-  shininess = 20.0f;
-  glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
-  glPushMatrix();
-  glRotatef(OctahedronSpin(s.FrameCount), 0.0f, 0.0f, 1.0f);
-  glutSolidOctahedron();
-  glPopMatrix();
-
-  SDL_GL_SwapWindow(window);
-}
 
 // Fails the start with a message and exit code 1.
 [[noreturn]] void Fail(const char* what) {
@@ -177,7 +77,7 @@ int main(int /*argc*/, char** argv) {
   int width = 0;
   int height = 0;
   SDL_GL_GetDrawableSize(window, &width, &height);
-  SetUpScene(width, height);
+  tovarin::baseline::SetUpScene(width, height);
 
   SaverState state;
   tovarin::Pcg32Source random;
@@ -186,7 +86,8 @@ int main(int /*argc*/, char** argv) {
     HandleEvents(recorder, context);
     const std::uint32_t start = SDL_GetTicks();
     tovarin::AdvancePass(state, random);
-    DrawFrame(state, window);
+    tovarin::baseline::DrawFrame(state);
+    SDL_GL_SwapWindow(window);
     recorder.RecordSwap();
     const std::uint32_t end = SDL_GetTicks();
     if (const std::optional<std::uint32_t> rest = tovarin::RestOfFrame(start, end)) {

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Tovarin's figures, side by side with the baseline.
 
-Starts the counted saver (tovarin_bench_counted), the real saver (tovarin)
-and the baseline (tovarin_bench_baseline), each under a private Xvfb with
-Mesa's software OpenGL, measures them from outside through /proc and from
-inside through their swap reports, and prints one table: figure, goal,
-baseline, ours, ratio, met. Every figure is the median of several runs, the
-runs of the two programs interleaved so that a machine that gets busier
-weighs on both alike.
+Starts the counted saver (tovarin_bench_counted), the real saver (tovarin),
+the baseline (tovarin_bench_baseline) and, for the start-up figures, a bare
+Xlib and GLX program that clears and swaps once (tovarin_bench_bare_glx),
+each under a private Xvfb with Mesa's software OpenGL, measures them from
+outside through /proc and from inside through their swap reports, and
+prints one table: figure, goal, baseline, ours, ratio, met. Every figure is
+the median of several runs, the runs of the programs interleaved so that a
+machine that gets busier weighs on all alike.
 
     run_bench.py BUILD_DIR [--quick] [--json FILE]
     run_bench.py --self-test
@@ -520,7 +521,8 @@ def run_all(build, quick, log_dir, say):
     counted = os.path.join(build, "bench", "tovarin_bench_counted")
     real = os.path.join(build, "startup", "tovarin")
     state_bench = os.path.join(build, "bench", "tovarin_bench_state_update")
-    for path in (base, counted, real, state_bench):
+    bare = os.path.join(build, "bench", "tovarin_bench_bare_glx")
+    for path in (base, counted, real, state_bench, bare):
         if not os.access(path, os.X_OK):
             raise BenchError(f"{path} is missing: build the bench targets first")
 
@@ -582,7 +584,8 @@ def run_all(build, quick, log_dir, say):
         startup = {}
         for size in sizes:
             say(f"start to first frame at {size[0]} x {size[1]}, {start_tries} tries each")
-            startup[size] = startup_series(programs, size[0], size[1], start_tries, log_dir)
+            startup[size] = startup_series(programs + [("bare", bare)], size[0], size[1], start_tries,
+                                           log_dir)
         rng = random.Random(20)
         say(f"key press to process gone, {tries} tries each (the real saver)")
         latency = {"baseline": latency_series(base, tries, log_dir, "latency-baseline", rng),
@@ -622,6 +625,11 @@ def build_tables(results):
         rows.append(table_row(f"start to first frame, ms, {w} x {h}", "<= 1.1 x baseline, < 300",
                               median(startup[(w, h)]["baseline"]), median(startup[(w, h)]["ours"]),
                               0, goal_start))
+    # The floor: the least an OpenGL program must do to show a frame here.
+    for w, h in sizes:
+        rows.append(table_row(f"start to first frame against bare Xlib and GLX, ms, {w} x {h}",
+                              "<= 2 x bare", median(startup[(w, h)]["bare"]),
+                              median(startup[(w, h)]["ours"]), 0, goal_ratio(2.0)))
     lat = results["latency"]
     rows.append(table_row(f"key press to process gone, median ms", "<= 60",
                           median(lat["baseline"]), median(lat["ours"]), 1, goal_at_most(60.0)))
@@ -773,6 +781,7 @@ class DriverArithmetic(unittest.TestCase):
             (goal_start, 220.0, 200.0, True), (goal_start, 221.0, 200.0, False),
             (goal_start, 300.0, 290.0, False), (goal_plus(5.0), 99.0, 94.0, True),
             (goal_plus(5.0), 99.1, 94.0, False), (goal_below(1.0), 1.0, None, False),
+            (goal_ratio(2.0), 160.0, 80.0, True), (goal_ratio(2.0), 161.0, 80.0, False),
         ]
         for check, ours, base, met in cases:
             self.assertEqual(check(ours, base), met, (ours, base))

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The install and the Debian package: the settings file is well-formed XML,
-the manual page renders without warnings, and the package holds exactly what
-the install puts in place."""
+the manual page renders without warnings, the package holds exactly what
+the install puts in place, and lintian finds nothing to say against it."""
 import os
 import subprocess
 import sys
@@ -50,7 +50,8 @@ class Package(unittest.TestCase):
             installed = tree(staged)
             for expected in ("usr/bin/tovarin", "usr/libexec/xscreensaver/tovarin",
                              "usr/share/xscreensaver/config/tovarin.xml",
-                             "usr/share/man/man6/tovarin.6"):
+                             "usr/share/man/man6/tovarin.6.gz",
+                             "usr/share/doc/tovarin/changelog.gz", "usr/share/doc/tovarin/copyright"):
                 self.assertIn(expected, installed)
             link = os.path.join(staged, "usr/libexec/xscreensaver/tovarin")
             self.assertTrue(os.path.islink(link))
@@ -67,6 +68,19 @@ class Package(unittest.TestCase):
             depends = run("dpkg-deb", "-f", deb, "Depends").stdout
             for runtime in ("libsdl2", "libglut", "libglu1", "libgl1"):
                 self.assertIn(runtime, depends)
+
+    # A distribution would take the package: lintian reports no error and no
+    # warning (description, changelog, copyright, manual page, stripped program).
+    def test_lintian_is_clean(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            run("cpack", "-G", "DEB", "-B", scratch, "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"))
+            debs = [os.path.join(scratch, name) for name in os.listdir(scratch) if name.endswith(".deb")]
+            self.assertEqual(len(debs), 1)
+            result = subprocess.run(["lintian", "--fail-on", "error,warning", debs[0]],
+                                    capture_output=True, text=True, timeout=240)
+            found = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")]
+            self.assertEqual(found, [])
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
 
 if __name__ == "__main__":

@@ -12,8 +12,7 @@ namespace {
 
 // Plays pointer positions into a fresh window; returns how many of them were
 // handled before the window unloaded (all of them if it never did).
-std::size_t MovesHandled(const std::vector<std::pair<float, float>>& moves, FakePlatform& fake,
-                         Form1& form) {
+std::size_t MovesHandled(const std::vector<std::pair<float, float>>& moves, FakePlatform& fake, Form1& form) {
   std::size_t handled = 0;
   try {
     for (const auto& [x, y] : moves) {
@@ -63,9 +62,9 @@ TEST(PointerRule, RoundsHalfToEvenAndClamps) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::pair<float, std::int16_t> cases[] = {
-      {0.5f, 0},       {1.5f, 2},      {2.5f, 2},         {-0.5f, 0},      {-1.5f, -2},
-      {99.49f, 99},    {32767, 32767}, {40000, 32767},    {-40000, -32768}, {inf, 32767},
-      {-inf, -32768},  {nan, 0},       {3e38f, 32767},
+      {0.5f, 0},      {1.5f, 2},      {2.5f, 2},      {-0.5f, 0},       {-1.5f, -2},
+      {99.49f, 99},   {32767, 32767}, {40000, 32767}, {-40000, -32768}, {inf, 32767},
+      {-inf, -32768}, {nan, 0},       {3e38f, 32767},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(PointerToInt16(in), out) << in;
 }

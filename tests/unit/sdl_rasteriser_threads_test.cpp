@@ -85,7 +85,8 @@ TEST_F(RasteriserThreads, NoneUnlessAsked) {
   ThreadsOutcome outcome;
   ASSERT_NO_FATAL_FAILURE(FrameWithSetting(nullptr, outcome));
   EXPECT_EQ(outcome.setting, "0");
-  if (outcome.renderer.find("llvmpipe") == std::string::npos) GTEST_SKIP() << "not llvmpipe: " << outcome.renderer;
+  if (outcome.renderer.find("llvmpipe") == std::string::npos)
+    GTEST_SKIP() << "not llvmpipe: " << outcome.renderer;
   if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "too few cores to tell the settings apart";
   EXPECT_LE(outcome.extraThreads, 2) << "llvmpipe started threads of its own";
 }
@@ -96,7 +97,8 @@ TEST_F(RasteriserThreads, TheUsersChoiceStays) {
   ThreadsOutcome outcome;
   ASSERT_NO_FATAL_FAILURE(FrameWithSetting("4", outcome));
   EXPECT_EQ(outcome.setting, "4");
-  if (outcome.renderer.find("llvmpipe") == std::string::npos) GTEST_SKIP() << "not llvmpipe: " << outcome.renderer;
+  if (outcome.renderer.find("llvmpipe") == std::string::npos)
+    GTEST_SKIP() << "not llvmpipe: " << outcome.renderer;
   EXPECT_GE(outcome.extraThreads, 4) << "llvmpipe's own threads";
 }
 

@@ -1,8 +1,7 @@
-#include "startup/module1.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.h"
+#include "startup/module1.h"
 
 namespace tovarin {
 namespace {
@@ -39,13 +38,13 @@ struct DispatchCase {
 // /A, /C, /P, no switch; anything else runs the saver.
 TEST(Main, DispatchesOnTheFirstTwoCharacters) {
   const DispatchCase cases[] = {
-      {"", Expect::About},          {"/c", Expect::About},       {"/C", Expect::About},
-      {"/c:123", Expect::About},    {"/C 123", Expect::About},   {"/cx", Expect::About},
-      {"/p 123", Expect::Silent},   {"/P", Expect::Silent},      {"/p", Expect::Silent},
-      {"/a 123", Expect::Password}, {"/a", Expect::Password},    {"/A", Expect::Password},
-      {"/S", Expect::Saver},        {"/s", Expect::Saver},       {"-s", Expect::Saver},
-      {"x", Expect::Saver},         {"s/c", Expect::Saver},      {"/", Expect::Saver},
-      {"c", Expect::Saver},         {"x/c", Expect::Saver},      {" /c", Expect::Saver},
+      {"", Expect::About},          {"/c", Expect::About},        {"/C", Expect::About},
+      {"/c:123", Expect::About},    {"/C 123", Expect::About},    {"/cx", Expect::About},
+      {"/p 123", Expect::Silent},   {"/P", Expect::Silent},       {"/p", Expect::Silent},
+      {"/a 123", Expect::Password}, {"/a", Expect::Password},     {"/A", Expect::Password},
+      {"/S", Expect::Saver},        {"/s", Expect::Saver},        {"-s", Expect::Saver},
+      {"x", Expect::Saver},         {"s/c", Expect::Saver},       {"/", Expect::Saver},
+      {"c", Expect::Saver},         {"x/c", Expect::Saver},       {" /c", Expect::Saver},
       {"--root", Expect::Saver},    {"/\xC3\xA1", Expect::Saver}, {"\xFF/c", Expect::Saver},
   };
   for (const DispatchCase& c : cases) {

@@ -1,0 +1,15 @@
+// The baseline program's scene (bench/baseline_scene.cpp): its own copy of
+// the saver's OpenGL state and frame, for a current context.
+#pragma once
+
+#include "saver/saver_state.h"
+
+namespace tovarin::baseline {
+
+// Sets the saver's OpenGL state for the whole run on a surface of this size.
+void SetUpScene(int width, int height);
+
+// Draws one frame of the model for a state; the caller swaps the buffers.
+void DrawFrame(const SaverState& s);
+
+}  // namespace tovarin::baseline
