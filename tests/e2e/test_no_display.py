@@ -86,6 +86,25 @@ class NoDisplay(unittest.TestCase):
                     self.assertIn(named, lines[0])
                     self.assertEqual(result.stdout, "")
 
+    # On a Wayland desktop without an X display, also where SDL is asked for
+    # its Wayland driver, the saver does not start on Wayland (the scene's
+    # shapes need an X display): one line that says so, exit code 1.
+    def test_wayland_without_an_x_display(self):
+        for driver in (None, "wayland"):
+            with self.subTest(driver=driver):
+                env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER")}
+                env["WAYLAND_DISPLAY"] = "wayland-tovarin-none"
+                if driver:
+                    env["SDL_VIDEODRIVER"] = driver
+                result = subprocess.run([harness.BINARY, "/s"], env=env, capture_output=True, text=True,
+                                        stdin=subprocess.DEVNULL, timeout=LIMIT)
+                self.assertEqual(result.returncode, 1)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertIn("DISPLAY is not set", lines[0])
+                self.assertIn("Xwayland", lines[0])
+                self.assertEqual(result.stdout, "")
+
     # A message box (/c, no switch, /a) that cannot be shown is told on
     # standard error instead, followed by the line that names the display.
     def test_message_goes_to_standard_error(self):
