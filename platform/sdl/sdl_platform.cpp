@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -22,6 +22,7 @@
 #include "platform/sdl/keyboard_hold.h"
 #include "platform/sdl/monotonic_clock.h"
 #include "platform/sdl/process_end.h"
+#include "platform/sdl/quiet_environment.h"
 #include "platform/sdl/sdl_events.h"
 
 namespace tovarin {
@@ -322,6 +323,8 @@ void SdlPlatform::Sleep(std::uint32_t milliseconds) { SleepMilliseconds(millisec
 // read when video starts.
 bool SdlPlatform::OpenVideo() {
   if (videoOpen_) return true;
+  // Nothing below writes a file or prints on standard output.
+  QuietEnvironment();
   // X11 unless the user asks SDL for another driver.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // A saver must never keep the desktop from locking.
