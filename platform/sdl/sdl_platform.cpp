@@ -122,10 +122,13 @@ SdlPlatform::~SdlPlatform() {
   if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
 }
 
-// One name per user and display, held for the process's whole life.
+// One instance per user and display, or per host window under a host,
+// held for the process's whole life.
 bool SdlPlatform::PrevInstance() {
   const char* display = std::getenv("DISPLAY");
-  return instance_.PrevInstance(getuid(), display != nullptr ? display : "");
+  const char* host = std::getenv(kHostWindowVariable);
+  return instance_.PrevInstance(getuid(), display != nullptr ? display : "",
+                                host != nullptr ? std::optional<std::string_view>(host) : std::nullopt);
 }
 
 // The arguments after the program's name, joined by single blanks.
