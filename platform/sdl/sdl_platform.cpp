@@ -434,6 +434,7 @@ void SdlPlatform::UseHostWindow(const char* value) {
     EndProcess(1);
   }
   hostWindow_ = true;
+  EndWhenHostWindowIsLost(*id);
 }
 
 // The host's window keeps its own visual, so that is the one format there

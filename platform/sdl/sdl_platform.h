@@ -30,7 +30,8 @@
 //    saver window is that window, drawn on with its own visual and sized as
 //    it is; the host maps it, owns its pointer and its input (no event is the
 //    saver's, no keyboard grab) and ends the saver with SIGTERM; a value that
-//    names no window ends the program with one line and exit code 1
+//    names no window, or the window destroyed under the saver, ends the
+//    program with one line and exit code 1
 //  - no display: the switches that need one end with a one-line message on
 //    standard error that names the display, and exit code 1; so do a
 //    display that does not answer while it is opened (after a few seconds)

@@ -200,6 +200,19 @@ class HostWindow(unittest.TestCase):
                     self.assertIn(f"XSCREENSAVER_WINDOW={quoted(value)} {said}", lines[0])
                     self.assertEqual([w.name for w in x.mapped_windows()], ["foreign host"])
 
+    # A host that goes away while the saver draws on its window destroys the
+    # window under the saver: the saver ends with exit code 1 and one line
+    # that names the window, not Xlib's report of the failed request.
+    def test_window_destroyed_under_the_saver(self):
+        with harness.XServer() as x, ForeignHost(x, "320x240+60+40") as host:
+            saver = self.start_saver(x, host)
+            host.wait_for_damage(3, program=saver)
+            host.popen.kill()  # the server destroys the window with its client
+            host.popen.wait(timeout=harness.TOOL_TIMEOUT)
+            self.assertEqual(saver.wait(), 1, saver.stderr)
+            self.assertEqual(saver.stderr.splitlines(), [f"tovarin: the host's window {host.id:#x} is gone"])
+            self.assertEqual(saver.stdout, "")
+
     # The host's switches keep their meaning beside the variable: the
     # preview request still ends at once, whatever the variable holds.
     def test_switches_keep_their_meaning(self):
