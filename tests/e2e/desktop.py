@@ -65,8 +65,9 @@ class UnixUser:
 
     def start(self, args, display, **popen):
         """Starts a program as the user, in its home folder."""
+        popen.setdefault("stdin", subprocess.DEVNULL)
         process = subprocess.Popen([self._runuser, "-u", self.name, "--", *args], env=self.env(display),
-                                   cwd=self.home, stdin=subprocess.DEVNULL, **popen)
+                                   cwd=self.home, **popen)
         self.started.append(process)
         return process
 
