@@ -111,7 +111,9 @@ class TwoMonitors(unittest.TestCase):
                                what="the model drawn by tovarin /s", interval=0.1)
             time.sleep(SETTLE)
             code, said = daemon.command("-lock")
-            self.assertEqual(code, 0, said)
+            grabs = [line for line in daemon.read_log().splitlines() if "grab" in line]
+            self.assertEqual(code, 0, "xscreensaver-command -lock failed: " +
+                             "\n".join([said.strip().splitlines()[-1], *grabs]))
             harness.wait_until(lambda: "locked" in daemon.command("-time")[1], timeout=10,
                                what=f"the screen to lock:\n{daemon.read_log()}", interval=0.2)
             self.assertNotIn("AlreadyGrabbed", daemon.read_log())
