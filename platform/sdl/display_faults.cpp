@@ -36,6 +36,24 @@ int OnDisplayLost(Display* display) {
   _exit(1);
 }
 
+// The host's window whose errors end the program, and the error handler
+// that was there before, for every other error.
+XID watchedHostWindow = 0;
+XErrorHandler previousErrorHandler = nullptr;
+
+// An error about the host's window means it has gone (the saver only draws
+// on it and asks its size): tell so and end. Other errors go on as before.
+int OnXError(Display* display, XErrorEvent* error) {
+  if (error != nullptr && error->resourceid == watchedHostWindow &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    std::fprintf(stderr, "tovarin: the host's window 0x%lx is gone\n",
+                 static_cast<unsigned long>(watchedHostWindow));
+    std::fflush(stderr);
+    _exit(1);
+  }
+  return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+
 }  // namespace
 
 // Printable ASCII stays; quotes and backslashes are escaped; every other
@@ -86,5 +104,13 @@ DisplayOpenTimer::~DisplayOpenTimer() {
 
 // Xlib's handler for a broken connection, for the whole process.
 void EndWhenDisplayIsLost() { XSetIOErrorHandler(OnDisplayLost); }
+
+// Our handler in front of the one in place (Xlib's own, which writes a
+// report of the failed request and ends the program).
+void EndWhenHostWindowIsLost(std::uint32_t windowId) {
+  watchedHostWindow = windowId;
+  const XErrorHandler previous = XSetErrorHandler(OnXError);
+  if (previous != OnXError) previousErrorHandler = previous;
+}
 
 }  // namespace tovarin

@@ -10,9 +10,12 @@
 //    opened: given up after a few seconds
 //  - the connection lost while the program runs (the X server ended or was
 //    killed): ended at once, also in a box's own process
+//  - the host's window destroyed under the saver: ended at once, with one
+//    line that names the window, instead of Xlib's report of the request
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,5 +45,10 @@ class DisplayOpenTimer {
 // with one line and exit code 1 (Xlib's own handler writes two lines and
 // then runs the exit hooks, which may talk to the dead display again).
 void EndWhenDisplayIsLost();
+
+// From now on an X error about the window `windowId` (a host's window that
+// has been destroyed) ends the program with one line and exit code 1;
+// every other X error is handled as before.
+void EndWhenHostWindowIsLost(std::uint32_t windowId);
 
 }  // namespace tovarin

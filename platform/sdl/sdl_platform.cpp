@@ -26,6 +26,7 @@
 #include "platform/sdl/host_window.h"
 #include "platform/sdl/monotonic_clock.h"
 #include "platform/sdl/process_end.h"
+#include "platform/sdl/quiet_environment.h"
 #include "platform/sdl/screen_layout.h"
 #include "platform/sdl/sdl_events.h"
 
@@ -214,10 +215,13 @@ SdlPlatform::~SdlPlatform() {
   if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
 }
 
-// One name per user and display, held for the process's whole life.
+// One instance per user and display, or per host window under a host,
+// held for the process's whole life.
 bool SdlPlatform::PrevInstance() {
   const char* display = std::getenv("DISPLAY");
-  return instance_.PrevInstance(getuid(), display != nullptr ? display : "");
+  const char* host = std::getenv(kHostWindowVariable);
+  return instance_.PrevInstance(getuid(), display != nullptr ? display : "",
+                                host != nullptr ? std::optional<std::string_view>(host) : std::nullopt);
 }
 
 // The arguments after the program's name, joined by single blanks.
@@ -495,6 +499,8 @@ void SdlPlatform::Sleep(std::uint32_t milliseconds) { SleepMilliseconds(millisec
 // read when video starts.
 bool SdlPlatform::OpenVideo() {
   if (videoOpen_) return true;
+  // Nothing below writes a file or prints on standard output.
+  QuietEnvironment();
   // X11 always, also where SDL is asked for another driver (Wayland, say):
   // the scene's shapes are drawn through GLUT, which needs an X display.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
@@ -639,6 +645,7 @@ void SdlPlatform::UseHostWindow(const char* value) {
     EndProcess(1);
   }
   hostWindow_ = true;
+  EndWhenHostWindowIsLost(*id);
 }
 
 // The host's window keeps its own visual, so that is the one format there

@@ -1,7 +1,8 @@
 // The real backend: SDL2 on X11, with OpenGL through SDL's GLX surfaces.
 //
 // Checklist of what it supports:
-//  - process: previous instance per user and display (single_instance.h),
+//  - process: previous instance per user and display, or per host window
+//    under a host (single_instance.h),
 //    the arguments joined by blanks, ending at once with _exit(0) (after a
 //    leak check in sanitizer builds, process_end.h)
 //  - message box: SDL's simple box, OK only, no icon, caption "Tovarin",
@@ -34,7 +35,8 @@
 //    saver window is that window, drawn on with its own visual and sized as
 //    it is; the host maps it, owns its pointer and its input (no event is the
 //    saver's, no keyboard grab) and ends the saver with SIGTERM; a value that
-//    names no window ends the program with one line and exit code 1
+//    names no window, or the window destroyed under the saver, ends the
+//    program with one line and exit code 1
 //  - no display: the switches that need one end with a one-line message on
 //    standard error that names the display, and exit code 1; so do a
 //    display that does not answer while it is opened (after a few seconds)

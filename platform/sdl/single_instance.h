@@ -1,15 +1,27 @@
-// The previous-instance test of the real backend: a name in the abstract
-// unix-socket namespace that each running saver holds for its whole life.
+// The previous-instance test of the real backend: names in the abstract
+// unix-socket namespace that each running saver holds for its whole life,
+// found again through the kernel's own list of sockets (sock_diag), which
+// tells each name's user as the kernel recorded it.
 //
 // Checklist of what it supports:
-//  - no file: the name vanishes with the process, also after a crash or SIGKILL
-//  - one scope per user and per X display (the name holds the uid and a hash
-//    of the display), so two users or two displays never block each other
-//  - a name held by another user (or by a holder whose user cannot be
-//    verified) does not count: the next of a few alternative names is tried
-//  - a holder that has bound the name but is not listening yet (two starts at
-//    the same moment) is asked again for a short while
-//  - the holding socket is close-on-exec
+//  - no file: the names vanish with the process, also after a crash or
+//    SIGKILL, so a killed instance never blocks the next start
+//  - one scope per user and X display, however DISPLAY spells the display
+//    (":0", ":0.1", "unix:0.0" and ":00" are one); under a host
+//    (XSCREENSAVER_WINDOW), one scope per host window, apart from the
+//    saver started by hand
+//  - two starts at the same moment: exactly one runs. Each start first
+//    shows that it is choosing, then takes a ticket with a random token,
+//    waits until no other start of its user is still choosing, and runs
+//    only when it holds the lowest ticket of the scope; a start that finds
+//    a ticket already there ends
+//  - other users: their sockets never count, whatever names they hold
+//    (they cannot guess a token before it is bound, and the kernel tells
+//    their sockets apart), nothing is ever connected to, so a full
+//    connection queue changes nothing, and the wait is for the user's own
+//    starts only
+//  - the holding sockets are close-on-exec
+//  - where the kernel's list cannot be read, the saver runs
 #pragma once
 
 #include <sys/types.h>
@@ -18,38 +30,50 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovarin {
 
-// How many names of one scope are tried before giving up.
-inline constexpr int kInstanceNameAlternatives = 4;
-
-// What a probe of a name that is in use found out about its holder.
-enum class HolderKind {
-  OurUser,         // a listening holder of the same user: an instance runs
-  OtherOrUnknown,  // another user's, or one that cannot be verified
-  NotListening,    // bound but not listening (yet): ask again shortly
-  Gone,            // the name was freed meanwhile: try to claim it again
-};
-
-// The X display with a trailing screen number dropped (":0.1" -> ":0"), so
-// that every screen of one X server is one scope.
+// The X display as a scope: the server that the name reaches, with the
+// screen number dropped. The local server (no host, or the host "unix")
+// is ":N"; a leading zero of the display number counts for nothing; other
+// host names stay as they are ("localhost:10" is a forwarded display, not
+// ":10"); a text that is no display name stays as it stands.
 std::string DisplayScope(std::string_view display);
 
-// The abstract-namespace name (without its leading NUL) of one alternative
-// of the scope of `uid` on `display`.
-std::string InstanceName(uid_t uid, std::string_view display, int alternative);
+// The whole scope: the display's, and under a host the host's window,
+// named by its id as a number ("0x2a" and "42" are one window); a value
+// that is no window id stands as it is.
+std::string InstanceScope(std::string_view display, std::optional<std::string_view> hostWindow);
 
-// The user that owns the other end of a connected unix socket, as the kernel
-// recorded it (SO_PEERCRED); nothing when it cannot be read.
-std::optional<uid_t> PeerUid(int fd);
+// The part that all names of a scope of the user begin with (without the
+// abstract namespace's leading NUL); choosing and ticket names follow it.
+std::string ScopePrefix(uid_t uid, std::string_view scope);
+inline constexpr std::string_view kChoosingPart = "c/";
+inline constexpr std::string_view kTicketPart = "t/";
 
-// What a non-blocking connect to a name in use tells about its holder: the
-// connect's errno (0 on success) and, after a successful connect, the
-// holder's user as read back with PeerUid.
-HolderKind ClassifyHolder(int connectErrno, std::optional<uid_t> holderUid, uid_t self);
+// One listening socket that the kernel lists: its abstract name (without
+// the leading NUL) and its user.
+struct ListedName {
+  std::string name;
+  uid_t uid;
+};
 
-// Holds the name of this process's scope for as long as it lives.
+// The kernel's list of every listening socket whose abstract name begins
+// with `prefix`; nothing when the list cannot be read.
+std::optional<std::vector<ListedName>> ListListeningNames(std::string_view prefix);
+
+// True when a start of `self`'s other than the one named `own` is still
+// choosing in the scope of `prefix`.
+bool OtherStartChoosing(const std::vector<ListedName>& listed, std::string_view prefix, uid_t self,
+                        std::string_view own);
+
+// True when `self` holds a ticket of the scope that ranks before `own`
+// (every ticket does when `own` is empty).
+bool TicketBefore(const std::vector<ListedName>& listed, std::string_view prefix, uid_t self,
+                  std::string_view own);
+
+// Holds a ticket of this process's scope for as long as it lives.
 class SingleInstance {
  public:
   SingleInstance() = default;
@@ -57,16 +81,19 @@ class SingleInstance {
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // True when an instance of the same user on the same display already
-  // holds the scope. Otherwise claims a name of the scope (when one can be
-  // had) and keeps it until this object goes; later calls give the same
+  // True when an instance of the same user already holds the scope of
+  // `display` (and of the host's window, when there is one). Otherwise
+  // holds the scope until this object goes; later calls give the same
   // answer without asking again.
-  bool PrevInstance(uid_t uid, std::string_view display);
+  bool PrevInstance(uid_t uid, std::string_view display,
+                    std::optional<std::string_view> hostWindow = std::nullopt);
 
-  // True while this object holds a name.
+  // True while this object holds a ticket.
   bool Holds() const { return fd_ >= 0; }
 
  private:
+  bool Decide(uid_t uid, const std::string& prefix);
+
   std::optional<bool> answer_;
   int fd_ = -1;
 };

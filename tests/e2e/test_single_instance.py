@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """One saver per user and display: while one runs, a second start with any
-switch ends at once without showing anything; an instance that was killed
-never blocks the next start; another display is another scope."""
+switch ends at once without showing anything, however DISPLAY spells the
+display; an instance that was killed never blocks the next start; another
+display is another scope."""
 import os
 import signal
 import unittest
@@ -23,6 +24,23 @@ class SingleInstance(unittest.TestCase):
                     self.assertEqual(second.wait(), 0, second.stderr)
                     self.assertEqual(second.stdout + second.stderr, "")
                     self.assertEqual(sorted(w.id for w in x.windows()), before)
+            self.assertTrue(first.running())
+            x.key("a")
+            self.assertEqual(first.wait(), 0, first.stderr)
+
+    # The display spelled another way is the same display: ":N.0", the
+    # second screen's ":N.1", "unix:N.0" and ":0N" all find the running saver.
+    def test_every_spelling_of_the_display_is_one_scope(self):
+        with harness.XServer() as x:
+            first = x.start(harness.BINARY, "/s")
+            x.wait_for_window("Form1", program=first)
+            number = x.display.lstrip(":")
+            for spelling in (f":{number}.0", f":{number}.1", f"unix:{number}.0", f"unix:{number}", f":0{number}"):
+                with self.subTest(display=spelling):
+                    second = x.start(harness.BINARY, "/s", env=dict(x.env, DISPLAY=spelling))
+                    self.assertEqual(second.wait(), 0, second.stderr)
+                    self.assertEqual(second.stdout + second.stderr, "")
+                    self.assertEqual(len(x.mapped_windows("Form1")), 1)
             self.assertTrue(first.running())
             x.key("a")
             self.assertEqual(first.wait(), 0, first.stderr)

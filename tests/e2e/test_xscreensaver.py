@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Tovarin under the real XScreenSaver (Debian's package), on a private X
 server and in a home folder of the test's own whose settings list only
-"GL: tovarin --root": activated, XScreenSaver runs our program, which
+"GL: <the build's tovarin> --root", by its full path, so that a copy
+installed where XScreenSaver looks first is never run: activated, XScreenSaver runs our program, which
 draws into XScreenSaver's window; deactivated, our program is gone within
 a second.
 
@@ -80,7 +81,7 @@ class XScreenSaver:
         self.saver = os.path.join(folder, "tovarin")
         shutil.copy2(harness.BINARY, self.saver)
         with open(os.path.join(self.home, ".xscreensaver"), "w") as settings:
-            settings.write(SETTINGS)
+            settings.write(SETTINGS.replace("GL: tovarin --root", f"GL: {self.saver} --root"))
         self.as_user = []
         if os.geteuid() == 0:
             for path in (self.home, folder, self.saver, os.path.join(self.home, ".xscreensaver")):
@@ -126,8 +127,7 @@ class XScreenSaver:
                 continue  # it has gone, or it is another user's
             if exe == self.saver:
                 return pid
-            raise AssertionError(f"XScreenSaver ran {exe}, not the fresh build: it looks in its own "
-                                 "folder of savers before PATH, so an installed tovarin is found first")
+            raise AssertionError(f"XScreenSaver ran {exe}, not the fresh build named in its settings")
         return None
 
     def read_log(self):

@@ -200,6 +200,41 @@ class HostWindow(unittest.TestCase):
                     self.assertIn(f"XSCREENSAVER_WINDOW={quoted(value)} {said}", lines[0])
                     self.assertEqual([w.name for w in x.mapped_windows()], ["foreign host"])
 
+    # Under a host the scope is the host's window: savers on two windows run
+    # side by side and beside a saver started by hand, while a second saver
+    # on one of the windows (its id written another way) ends at once.
+    def test_one_saver_per_host_window(self):
+        with harness.XServer() as x, ForeignHost(x, "200x150+0+0") as one, ForeignHost(x, "200x150+300+0") as two:
+            savers = [self.start_saver(x, one), self.start_saver(x, two, str(two.id))]
+            for host, saver in zip((one, two), savers):
+                host.wait_for_damage(3, program=saver)
+            by_hand = x.start(harness.BINARY, "/s")
+            x.wait_for_window("Form1", program=by_hand)
+            again = self.start_saver(x, one, hex(one.id).upper().replace("X", "x"))
+            self.assertEqual(again.wait(), 0, again.stderr)
+            self.assertEqual(again.stdout + again.stderr, "")
+            self.assertTrue(by_hand.running())
+            x.key("a")
+            self.assertEqual(by_hand.wait(), 0, by_hand.stderr)
+            for host, saver in zip((one, two), savers):
+                # Still drawing, now that the saver window no longer covers them.
+                host.wait_for_damage(3, program=saver, since=time.monotonic())
+            for saver in savers:
+                self.assert_ended_by_sigterm(saver)
+
+    # A host that goes away while the saver draws on its window destroys the
+    # window under the saver: the saver ends with exit code 1 and one line
+    # that names the window, not Xlib's report of the failed request.
+    def test_window_destroyed_under_the_saver(self):
+        with harness.XServer() as x, ForeignHost(x, "320x240+60+40") as host:
+            saver = self.start_saver(x, host)
+            host.wait_for_damage(3, program=saver)
+            host.popen.kill()  # the server destroys the window with its client
+            host.popen.wait(timeout=harness.TOOL_TIMEOUT)
+            self.assertEqual(saver.wait(), 1, saver.stderr)
+            self.assertEqual(saver.stderr.splitlines(), [f"tovarin: the host's window {host.id:#x} is gone"])
+            self.assertEqual(saver.stdout, "")
+
     # The host's switches keep their meaning beside the variable: the
     # preview request still ends at once, whatever the variable holds.
     def test_switches_keep_their_meaning(self):

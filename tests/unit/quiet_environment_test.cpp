@@ -1,0 +1,96 @@
+// The variables that would make the libraries under the saver write a file
+// or print on standard output are taken out; the ones that choose a driver
+// stay.
+#include "platform/sdl/quiet_environment.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace tovarin {
+namespace {
+
+// Each family goes as a whole; driver choices and other programs' variables stay.
+TEST(QuietEnvironment, WhichVariablesGo) {
+  struct Case {
+    const char* name;
+    bool goes;
+  } cases[] = {
+      {"GLUT_DIALS_SERIAL", true},
+      {"GLUT_FPS", true},
+      {"MESA_SHADER_CACHE_DIR", true},
+      {"MESA_LOG_FILE", true},
+      {"MESA_GLSL", true},
+      {"GALLIUM_TRACE", true},
+      {"GALLIUM_DDEBUG", true},
+      {"GALLIVM_DEBUG", true},
+      {"LP_DEBUG", true},
+      {"LIBGL_DEBUG", true},
+      {"ST_DEBUG", true},
+      {"NIR_DEBUG", true},
+      {"LIBGL_ALWAYS_SOFTWARE", false},
+      {"MESA_LOADER_DRIVER_OVERRIDE", false},
+      {"GALLIUM_DRIVER", false},
+      {"LP_NUM_THREADS", false},
+      {"DISPLAY", false},
+      {"HOME", false},
+      {"XSCREENSAVER_WINDOW", false},
+      {"GLUT", false},
+      {"MESA", false},
+      {"SDL_VIDEODRIVER", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsWritingVariable(c.name), c.goes) << c.name;
+}
+
+// In a child of its own (the call changes standard output): the writing
+// variables are gone, the caches and the bus are off, the rest is as it
+// was, and what is printed on standard output arrives on standard error.
+TEST(QuietEnvironment, TheCallCleansTheEnvironment) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(pipeFds[1], STDERR_FILENO);
+    close(pipeFds[0]);
+    setenv("GLUT_DIALS_SERIAL", "/tmp/x", 1);
+    setenv("MESA_SHADER_CACHE_DIR", "/tmp/y", 1);
+    setenv("GALLIUM_HUD", "fps", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "autolaunch:", 1);
+    setenv("TOVARIN_TEST_KEPT", "kept", 1);
+    QuietEnvironment();
+    int failures = 0;
+    for (const char* gone : {"GLUT_DIALS_SERIAL", "MESA_SHADER_CACHE_DIR", "GALLIUM_HUD"}) {
+      if (std::getenv(gone) != nullptr) ++failures;
+    }
+    auto is = [](const char* name, const char* value) {
+      const char* found = std::getenv(name);
+      return found != nullptr && std::strcmp(found, value) == 0;
+    };
+    if (!is("LIBGL_ALWAYS_SOFTWARE", "1") || !is("TOVARIN_TEST_KEPT", "kept")) ++failures;
+    if (!is("MESA_SHADER_CACHE_DISABLE", "true") || !is("__GL_SHADER_DISK_CACHE", "0")) ++failures;
+    if (!is("DBUS_SESSION_BUS_ADDRESS", kNoBusAddress)) ++failures;
+    if (write(STDOUT_FILENO, "on stdout", 9) != 9) ++failures;
+    _exit(failures);
+  }
+  close(pipeFds[1]);
+  std::string seen;
+  char buffer[64];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    seen.append(buffer, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(seen, "on stdout");
+}
+
+}  // namespace
+}  // namespace tovarin
