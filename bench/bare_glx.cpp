@@ -29,6 +29,10 @@ int main() {
   tovarin::SwapRecorder recorder(std::getenv(tovarin::kBenchReportVariable));
   // The saver's own choice of rasteriser threads, so that all programs draw alike.
   setenv("LP_NUM_THREADS", "0", 0);
+  // And the saver's shader disk caches off, as its quiet environment has
+  // them: the shaders of the first frame are compiled afresh in each program.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  setenv("__GL_SHADER_DISK_CACHE", "0", 1);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) Fail("cannot open the display");
   const int screen = DefaultScreen(display);
