@@ -251,6 +251,12 @@ void SdlPlatform::MsgBox(std::string_view text) {
 // no input method can take a key away from the saver.
 void SdlPlatform::CreateSaverWindow() {
   if (window_ != nullptr) return;
+  // One display for SDL: the X screen that DISPLAY names, whole. The
+  // monitors on it are looked up by the backend itself (screen_layout.h);
+  // SDL's own list would put every screen's monitors side by side and make
+  // the windows on the first screen. A message box alone (the about box)
+  // keeps SDL's list, which centres the box on the primary monitor.
+  if (!videoOpen_) SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_XRANDR, "0", SDL_HINT_OVERRIDE);
   if (const char* host = std::getenv(kHostWindowVariable)) {
     UseHostWindow(host);
     return;
@@ -504,11 +510,6 @@ bool SdlPlatform::OpenVideo() {
   // X11 always, also where SDL is asked for another driver (Wayland, say):
   // the scene's shapes are drawn through GLUT, which needs an X display.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-  // One display for SDL: the X screen that DISPLAY names, whole. The
-  // monitors on it are looked up by the backend itself (screen_layout.h);
-  // SDL's own list would put every screen's monitors side by side and make
-  // the windows on the first screen.
-  SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_XRANDR, "0", SDL_HINT_OVERRIDE);
   // A saver must never keep the desktop from locking.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

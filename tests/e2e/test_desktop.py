@@ -90,6 +90,18 @@ class SeveralMonitors(unittest.TestCase):
             x.move_pointer(821, 300)
             self.assertEqual(program.wait(), 0, program.stderr)
 
+    # The about box on two monitors stands on the primary one, not across
+    # the border between the two.
+    def test_about_box_on_the_primary_head(self):
+        with harness.TwoHeads() as x:
+            about = x.start(harness.BINARY, "/c")
+            box = x.wait_for_box(program=about)
+            left = harness.TwoHeads.HEADS[0]
+            self.assertGreaterEqual(box.x, left[0])
+            self.assertLessEqual(box.x + box.width, left[0] + left[2], box)
+            x.click_box_button(box)
+            self.assertEqual(about.wait(), 0, about.stderr)
+
     # DISPLAY names the second X screen of a display: the saver covers that
     # screen and draws there, and in a host's window on that screen it draws
     # too.
