@@ -1,4 +1,5 @@
-"""The saver on Windows under Wine: /s covers the screen and draws the model,
+"""The saver on Windows under Wine: /s covers the screen with an invisible
+pointer and draws the model,
 ends on any key (a system key alone included) and on a pointer move of more
 than 30 pixels along an axis, not on one of 30; while one instance runs, a
 second of any switch ends at once; a killed instance does not block the next."""
@@ -44,6 +45,11 @@ class Saver(unittest.TestCase):
         self.assertEqual((window.x, window.y, window.width, window.height), (0, 0, *harness.SCREEN))
         self.assertEqual([w.name for w in x.mapped_windows() if w.name in ("Form1", "Tovarin")], ["Form1"])
         wh.screenshot("saver.png")
+        # The pointer over the window is the saver's own cursor: 32 x 32,
+        # every pixel transparent.
+        width, height, argb = x.cursor_image()
+        self.assertEqual((width, height), (32, 32))
+        self.assertEqual({pixel >> 24 for pixel in argb}, {0})
         colours = colour_counts(x)
         self.assertGreater(colours["green"], 50, colours)  # the squashed cube
         self.assertGreater(colours["red"], 20, colours)    # the wire cube's edges

@@ -123,9 +123,10 @@ class WineSession:
                 return parts[2].strip()
         return None
 
-    def start(self, exe, *args):
-        """Starts a Windows program under Wine on the session's display."""
-        program = WineProgram(["wine", exe, *args], self.env)
+    def start(self, exe, *args, env=None):
+        """Starts a Windows program under Wine on the session's display
+        (with the session's environment, or one based on it)."""
+        program = WineProgram(["wine", exe, *args], env or self.env)
         self.x.programs.append(program)
         return program
 
