@@ -58,10 +58,15 @@ class Saver(unittest.TestCase):
         x.key("a")
         self.assert_ends(program)
 
-    # A system key alone (Alt, which Windows sends as WM_SYSKEYDOWN) ends it.
-    def test_system_key_ends(self):
+    # A click without a move does nothing; a system key alone (Alt, which
+    # Windows sends as WM_SYSKEYDOWN) ends the saver.
+    def test_click_alone_keeps_it_and_system_key_ends(self):
+        x = wh.session().x
         program, _window = self.start_saver()
-        wh.session().x.key("Alt_L")
+        for button in (1, 3):
+            x.click(button=button)
+        self.assert_keeps_running(program)
+        x.key("Alt_L")
         self.assert_ends(program)
 
     # 30 pixels from the first position along either axis (and both at once)
