@@ -34,6 +34,20 @@ constexpr int kTwipsPerInch = 1440;
 
 static_assert(sizeof(::PIXELFORMATDESCRIPTOR) == 40, "the request's nSize is the system's structure size");
 
+// The request in the system's structure: every field that ours leaves out
+// is zero there.
+::PIXELFORMATDESCRIPTOR SystemRequest(const PIXELFORMATDESCRIPTOR& pfd) {
+  ::PIXELFORMATDESCRIPTOR request{};
+  request.nSize = pfd.nSize;
+  request.nVersion = pfd.nVersion;
+  request.dwFlags = pfd.dwFlags;
+  request.iPixelType = pfd.iPixelType;
+  request.cColorBits = pfd.cColorBits;
+  request.cDepthBits = pfd.cDepthBits;
+  request.iLayerType = pfd.iLayerType;
+  return request;
+}
+
 // UTF-8 text as UTF-16 for the system's calls; a byte that is not valid
 // UTF-8 shows as U+FFFD.
 std::wstring Utf16Of(std::string_view text) {
@@ -214,28 +228,14 @@ bool Win32Platform::HandleMessage(std::uint32_t message, std::uintptr_t wParam, 
 // The system's closest pixel format to the request, on the window's context.
 int Win32Platform::ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) {
   if (hdc != kDeviceContext || dc_ == nullptr) return 0;
-  ::PIXELFORMATDESCRIPTOR request{};
-  request.nSize = pfd.nSize;
-  request.nVersion = pfd.nVersion;
-  request.dwFlags = pfd.dwFlags;
-  request.iPixelType = pfd.iPixelType;
-  request.cColorBits = pfd.cColorBits;
-  request.cDepthBits = pfd.cDepthBits;
-  request.iLayerType = pfd.iLayerType;
+  const ::PIXELFORMATDESCRIPTOR request = SystemRequest(pfd);
   return ::ChoosePixelFormat(static_cast<::HDC>(dc_), &request);
 }
 
 // Sets the format on the window's context, with the same request.
 bool Win32Platform::SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& pfd) {
   if (hdc != kDeviceContext || dc_ == nullptr) return false;
-  ::PIXELFORMATDESCRIPTOR request{};
-  request.nSize = pfd.nSize;
-  request.nVersion = pfd.nVersion;
-  request.dwFlags = pfd.dwFlags;
-  request.iPixelType = pfd.iPixelType;
-  request.cColorBits = pfd.cColorBits;
-  request.cDepthBits = pfd.cDepthBits;
-  request.iLayerType = pfd.iLayerType;
+  const ::PIXELFORMATDESCRIPTOR request = SystemRequest(pfd);
   return ::SetPixelFormat(static_cast<::HDC>(dc_), format, &request) != FALSE;
 }
 
