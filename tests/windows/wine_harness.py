@@ -82,8 +82,8 @@ class WineProgram:
 class WineSession:
     """One X server and one Wine prefix, with a wineserver kept warm."""
 
-    def __init__(self):
-        self.x = harness.XServer(extra_args=["-noreset"])
+    def __init__(self, extra_args=()):
+        self.x = harness.XServer(extra_args=["-noreset", *extra_args])
         self.prefix = tempfile.mkdtemp(prefix="tovarin-wine-")
         self.env = dict(self.x.env, WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEARCH="win64",
                         # No Mono or Gecko: nothing here needs them, and asking would hang.
@@ -163,16 +163,16 @@ def wait_for_exit(program, timeout=TIMEOUT):
     return program.wait(timeout=timeout)
 
 
-def screenshot(name, window=None):
+def screenshot(name, window=None, where=None):
     """Saves the screen (or a window) under the suite's screenshot folder."""
-    return session().x.screenshot(os.path.join(OUTPUT_DIR, name), window=window)
+    return (where or session()).x.screenshot(os.path.join(OUTPUT_DIR, name), window=window)
 
 
-def box_bands(box):
+def box_bands(box, where=None):
     """The bands of dark rows of one of Wine's message boxes below its title
     bar, as (top, bottom, left, right): its lines of text, then its OK
     button. Bands of one or two rows are the box's own lines, not text."""
-    width, _height, rgb = session().x.pixels()
+    width, _height, rgb = (where or session()).x.pixels()
 
     def pixel(x, y):
         i = (y * width + x) * 3
@@ -198,21 +198,22 @@ def box_bands(box):
     return [band for band in bands if band[1] - band[0] >= 2]
 
 
-def box_text_lines(box):
+def box_text_lines(box, where=None):
     """The lines of text of a message box: its bands without the button."""
-    return box_bands(box)[:-1]
+    return box_bands(box, where)[:-1]
 
 
-def click_box_button(box):
+def click_box_button(box, where=None):
     """Clicks the middle of a message box's OK button."""
-    top, bottom, left, right = box_bands(box)[-1]
-    session().x.click((left + right) // 2, (top + bottom) // 2)
+    top, bottom, left, right = box_bands(box, where)[-1]
+    (where or session()).x.click((left + right) // 2, (top + bottom) // 2)
 
 
-def wait_for_box(program, timeout=TIMEOUT):
+def wait_for_box(program, timeout=TIMEOUT, where=None):
     """The message box (the window named "Tovarin") once it is drawn: its
-    text and its button can be seen."""
-    x = session().x
+    text and its button can be seen. `where` is a session other than the
+    suite's (all the helpers below take one)."""
+    x = (where or session()).x
 
     def ready():
         if not program.running():
@@ -220,13 +221,13 @@ def wait_for_box(program, timeout=TIMEOUT):
         found = x.mapped_windows("Tovarin")
         if not found:
             return None
-        return found[0] if box_text_lines(found[0]) else None
+        return found[0] if box_text_lines(found[0], where) else None
     return harness.wait_until(ready, timeout, "a drawn message box", interval=0.2)
 
 
-def no_window_while_running(program, names=("Form1", "Tovarin"), timeout=TIMEOUT):
+def no_window_while_running(program, names=("Form1", "Tovarin"), timeout=TIMEOUT, where=None):
     """Watches a program until it ends; fails if it shows a window meanwhile."""
-    x = session().x
+    x = (where or session()).x
     deadline = time.monotonic() + timeout
     while program.running():
         shown = [w for w in x.windows() if w.name in names and x.viewable(w)]
