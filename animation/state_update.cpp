@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "animation/sine_cosine.h"
+
 namespace tovarin {
 
 namespace {
@@ -55,10 +57,10 @@ void AdvancePass(SaverState& state, RandomSource& random) {
   state.AngleY = StepAngle(state.AngleY, kAngleStepY);
   // The bobbing takes the count from before this pass's increment, the pulse
   // the count after it plus one.
-  state.OffsetZ = std::sin(static_cast<double>(state.FrameCount) / kBobDivisor) * kBobAmplitude;
+  state.OffsetZ = Sine(static_cast<double>(state.FrameCount) / kBobDivisor) * kBobAmplitude;
   state.FrameCount = NextModulo(state.FrameCount, kFrameModulus);
   const std::int32_t k = NextModulo(state.FrameCount, kPulseModulus);
-  state.Pulse = static_cast<float>(std::fabs(std::cos(static_cast<double>(k) / kPulseDivisor)));
+  state.Pulse = static_cast<float>(std::fabs(Cosine(static_cast<double>(k) / kPulseDivisor)));
 }
 
 std::int32_t RoundToInt32(double value) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "animation/random_source.h"
+#include "animation/sine_cosine.h"
 #include "animation/state_update.h"
 #include "platform/fake/fake_platform.h"
 #include "saver/form1.h"
@@ -146,7 +147,7 @@ TEST(RunAnimation, EachFrameShowsOnePassOfTheStateUpdate) {
     if (AnimatedBits(loop.form) != AnimatedBits(expected)) ++mismatches;
     if (frames == 1) {
       EXPECT_EQ(loop.form.PosX, static_cast<double>(0.1f));
-      EXPECT_EQ(loop.form.Pulse, static_cast<float>(std::fabs(std::cos(0.2))));
+      EXPECT_EQ(loop.form.Pulse, static_cast<float>(std::fabs(Cosine(0.2))));
     }
     if (frames == kFrames) loop.fake.PostKeyDown();
   };

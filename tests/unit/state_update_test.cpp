@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "animation/sine_cosine.h"
 #include "tests/unit/animation_support.h"
 
 namespace tovarin {
@@ -56,7 +57,7 @@ TEST(StateUpdate, FirstPass) {
   EXPECT_EQ(state.AngleY, 5.0);
   EXPECT_EQ(state.OffsetZ, 0.0);
   EXPECT_EQ(state.FrameCount, 1);
-  EXPECT_EQ(state.Pulse, static_cast<float>(std::fabs(std::cos(0.2))));
+  EXPECT_EQ(state.Pulse, static_cast<float>(std::fabs(Cosine(0.2))));
   EXPECT_NEAR(state.Pulse, 0.98006660f, 1e-7f);
   EXPECT_EQ(state.hRC, 0x10u);
   EXPECT_EQ(state.MouseX0, 7);
@@ -378,8 +379,8 @@ TEST(StateUpdate, BobAndPulseFollowTheCountIn64Bits) {
     state.FrameCount = n;
     ScriptedSource random;
     AdvancePass(state, random);
-    const double offset = std::sin(static_cast<double>(n) / 20.0) * 10.0;
-    const float pulse = static_cast<float>(std::fabs(std::cos(static_cast<double>((n + 2) % 1800) / 10.0)));
+    const double offset = Sine(static_cast<double>(n) / 20.0) * 10.0;
+    const float pulse = static_cast<float>(std::fabs(Cosine(static_cast<double>((n + 2) % 1800) / 10.0)));
     ASSERT_EQ(state.OffsetZ, offset) << n;
     ASSERT_EQ(state.Pulse, pulse) << n;
     const float k = static_cast<float>((n + 2) % 1800);

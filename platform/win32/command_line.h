@@ -1,0 +1,18 @@
+// The argument text of a Windows command line, as the system's own code
+// wants it: what follows the program's name, as Windows splits the name off.
+// A pure function of UTF-16 text, so that it is tested on every build.
+#pragma once
+
+#include <string_view>
+
+namespace tovarin {
+
+// What follows the program's name on the command line, without the blanks
+// (spaces and tabs) between the two. The name ends as Windows ends it: at
+// the next quotation mark when it begins with one (so a quoted path may hold
+// blanks; an unclosed quotation mark takes the whole line), otherwise at the
+// first blank. Text right after a closing quotation mark is already the
+// arguments: "C:\a b\t.scr"/s gives /s.
+std::u16string_view ArgumentText(std::u16string_view commandLine);
+
+}  // namespace tovarin

@@ -1,0 +1,91 @@
+// The Windows backend: the Win32 API itself, one call for one call.
+//
+// Checklist of what it supports:
+//  - process: previous instance from a named mutex in the session's
+//    namespace, held for the process's life (instance_mutex.h); the argument
+//    text from GetCommandLineW, the program's name split off as Windows
+//    splits it (command_line.h), in UTF-8; ending at once with ExitProcess
+//  - message box: MessageBoxW, OK only, no icon, caption "Tovarin"; the
+//    texts UTF-8 in the program, UTF-16 at the call
+//  - window: a class with its own device context (CS_OWNDC), the system
+//    colour COLOR_SCROLLBAR as background, the invisible cursor made with
+//    CreateCursor from the 32 x 32 AND and XOR masks; WS_POPUP, topmost, no
+//    task-bar entry (WS_EX_TOOLWINDOW), created hidden at its restored size
+//    of 3675 x 3540 twips and shown maximised over the whole monitor
+//  - events: WM_KEYDOWN and WM_SYSKEYDOWN -> KeyDown, WM_MOUSEMOVE in client
+//    pixels -> MouseMove, WM_CLOSE -> Close (window_messages.h); the pump is
+//    PeekMessageW with PM_REMOVE, TranslateMessage and DispatchMessageW
+//    until the queue is empty
+//  - pixel format and context: ChoosePixelFormat, SetPixelFormat,
+//    wglCreateContext, wglMakeCurrent, wglDeleteContext and SwapBuffers on
+//    the window's own device context, the request filled into the system's
+//    PIXELFORMATDESCRIPTOR; contexts as small 32-bit handles
+//  - timer and sleep: timeGetTime (winmm) and Sleep (kernel32); no timer
+//    resolution of the backend's own
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/win32/instance_mutex.h"
+
+namespace tovarin {
+
+// The caption of every message box.
+inline constexpr const wchar_t* kApplicationTitle = L"Tovarin";
+
+class Win32Platform final : public Platform {
+ public:
+  Win32Platform();
+  ~Win32Platform() override;
+  Win32Platform(const Win32Platform&) = delete;
+  Win32Platform& operator=(const Win32Platform&) = delete;
+
+  bool PrevInstance() override;
+  std::string CommandLine() override;
+  [[noreturn]] void End() override;
+  void MsgBox(std::string_view text) override;
+  void CreateSaverWindow() override;
+  void ShowWindow() override;
+  void SetScaleModePixels() override;
+  float ScaleWidth() override;
+  float ScaleHeight() override;
+  HDC GetDC() override;
+  std::optional<WindowEvent> PeekMessage() override;
+  int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override;
+  bool SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& pfd) override;
+  HGLRC wglCreateContext(HDC hdc) override;
+  bool wglMakeCurrent(HDC hdc, HGLRC hglrc) override;
+  bool wglDeleteContext(HGLRC hglrc) override;
+  bool SwapBuffers(HDC hdc) override;
+  std::uint32_t timeGetTime() override;
+  void Sleep(std::uint32_t milliseconds) override;
+
+  // The window procedure's part: queues the event that a message of the
+  // saver window stands for; true when the message is the saver's alone
+  // (the system's default handling is then left out).
+  bool HandleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+
+ private:
+  // One live rendering context: its handle and the system's.
+  struct Context {
+    HGLRC handle;
+    void* context;
+  };
+
+  void* FindContext(HGLRC handle) const;
+
+  InstanceMutex instance_;
+  void* window_ = nullptr;           // HWND of the saver window, once created
+  void* dc_ = nullptr;               // its own device context
+  void* cursor_ = nullptr;           // its invisible cursor
+  std::vector<WindowEvent> events_;  // translated, not yet handed out
+  std::size_t nextEvent_ = 0;
+  std::vector<Context> contexts_;
+  HGLRC nextContext_ = 1;
+};
+
+}  // namespace tovarin

@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""Runs the Windows end-to-end tests (test_*.py here) in one Wine session.
+
+    run_tests.py --scr build/windows/tovarin.scr --setup build/windows/tovarin-setup.exe \\
+                 --state-path-linux L --state-path-windows W --screenshots DIR [test names...]
+"""
+import argparse
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import wine_harness  # noqa: E402
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--scr", required=True)
+    parser.add_argument("--setup", required=True)
+    parser.add_argument("--state-path-linux", required=True)
+    parser.add_argument("--state-path-windows", required=True)
+    parser.add_argument("--screenshots", required=True)
+    parser.add_argument("tests", nargs="*", help="test modules or names (default: every test_*.py)")
+    args = parser.parse_args()
+    wine_harness.SCR = os.path.abspath(args.scr)
+    wine_harness.SETUP = os.path.abspath(args.setup)
+    wine_harness.STATE_PATH_LINUX = os.path.abspath(args.state_path_linux)
+    wine_harness.STATE_PATH_WINDOWS = os.path.abspath(args.state_path_windows)
+    wine_harness.OUTPUT_DIR = os.path.abspath(args.screenshots)
+    os.makedirs(wine_harness.OUTPUT_DIR, exist_ok=True)
+    loader = unittest.TestLoader()
+    if args.tests:
+        suite = loader.loadTestsFromNames(args.tests)
+    else:
+        suite = loader.discover(HERE, pattern="test_*.py", top_level_dir=HERE)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,239 @@
+"""The Windows end-to-end harness: tovarin.scr under Wine on a private X server.
+
+    session = wine_harness.session()             # one Xvfb and one fresh Wine prefix for the suite
+    saver = session.start(wine_harness.SCR, "/s")
+    window = session.x.wait_for_window("Form1", program=saver)
+    session.x.key("a")                           # the X server's tools, as in tests/e2e
+    self.assertEqual(saver.wait(), 0)            # the Windows exit code
+
+The suite shares one session, made on first use and ended when the runner
+(run_tests.py) ends: an X server started with -displayfd and -noreset, and a
+Wine prefix made afresh with wineboot -i, whose wineserver is kept running
+(wineserver -p) so that every start is quick. For the tests only, the prefix
+gets "Managed" = "N" in HKCU\\Software\\Wine\\X11 Driver (without a window
+manager Wine otherwise waits 2 s on every window that closes) and a font
+replacement for "MS UI Gothic" to an installed Japanese font (else the
+Japanese texts show as boxes). Every wait is bounded.
+"""
+import atexit
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402  (the X server and its tools, shared with the Linux tests)
+
+# Set by run_tests.py: what is under test, and where screenshots go.
+SCR = None
+SETUP = None
+STATE_PATH_LINUX = None
+STATE_PATH_WINDOWS = None
+OUTPUT_DIR = None
+# A Windows program takes a while to start under Wine, and about 1.5 s to end
+# after its last window has closed.
+TIMEOUT = 60.0
+# The Japanese font that stands in for "MS UI Gothic" (fonts-ipafont-gothic).
+JAPANESE_FONT = "IPAGothic"
+
+_session = None
+
+
+class WineProgram:
+    """A started Windows program. Its output goes to files, not pipes: a
+    process that Wine starts beside it (the desktop's explorer) would hold
+    pipes open after the program has ended."""
+
+    def __init__(self, command, env):
+        self.out = tempfile.TemporaryFile()
+        self.err = tempfile.TemporaryFile()
+        self.popen = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=self.out, stderr=self.err)
+        self.stdout = ""
+        self.stderr = ""
+
+    def running(self):
+        return self.popen.poll() is None
+
+    def _collect(self):
+        for stream, name in ((self.out, "stdout"), (self.err, "stderr")):
+            stream.seek(0)
+            setattr(self, name, stream.read().decode(errors="replace"))
+
+    def wait(self, timeout=None):
+        """The exit code; raises TimeoutError (and kills it) if it is still running."""
+        try:
+            self.popen.wait(timeout=TIMEOUT if timeout is None else timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise TimeoutError(f"still running after {timeout} s") from None
+        self._collect()
+        return self.popen.returncode
+
+    def kill(self):
+        """Kills the process at once (SIGKILL), as a crash would."""
+        if self.running():
+            self.popen.kill()
+        self.popen.wait(timeout=TIMEOUT)
+        self._collect()
+
+
+class WineSession:
+    """One X server and one Wine prefix, with a wineserver kept warm."""
+
+    def __init__(self, extra_args=()):
+        self.x = harness.XServer(extra_args=["-noreset", *extra_args])
+        self.prefix = tempfile.mkdtemp(prefix="tovarin-wine-")
+        self.env = dict(self.x.env, WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEARCH="win64",
+                        # No Mono or Gecko: nothing here needs them, and asking would hang.
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        try:
+            # The server first, persistent: it then outlives every program.
+            self._run("wineserver", "-p")
+            self._run("wineboot", "-i", timeout=180)
+            self.reg_add(r"HKCU\Software\Wine\X11 Driver", "Managed", "N")
+            self.reg_add(r"HKCU\Software\Wine\Fonts\Replacements", "MS UI Gothic", JAPANESE_FONT)
+        except BaseException:
+            self.close()
+            raise
+
+    def _run(self, *args, timeout=TIMEOUT):
+        # No pipes: the wineserver that Wine starts in the background would
+        # hold them open, and the wait for the end of its output would not end.
+        return subprocess.run(args, env=self.env, check=True, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
+
+    def reg_add(self, key, name, value):
+        """Sets one string value in the prefix's registry."""
+        self._run("wine", "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
+
+    def reg_query(self, key, name):
+        """One value of the prefix's registry, or None when it is not there."""
+        with tempfile.TemporaryFile() as out:
+            done = subprocess.run(["wine", "reg", "query", key, "/v", name], env=self.env,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+            out.seek(0)
+            text = out.read().decode(errors="replace")
+        if done.returncode != 0:
+            return None
+        for line in text.splitlines():
+            parts = line.split(None, 2)
+            if len(parts) == 3 and parts[0] == name and parts[1].startswith("REG_"):
+                return parts[2].strip()
+        return None
+
+    def start(self, exe, *args, env=None):
+        """Starts a Windows program under Wine on the session's display
+        (with the session's environment, or one based on it)."""
+        program = WineProgram(["wine", exe, *args], env or self.env)
+        self.x.programs.append(program)
+        return program
+
+    def windows_path(self, unix_path):
+        """The Windows path of a file in the prefix's drive C."""
+        relative = os.path.relpath(unix_path, os.path.join(self.prefix, "drive_c"))
+        return "C:\\" + relative.replace("/", "\\")
+
+    def system_folder(self):
+        """The prefix's Windows system folder, as a Unix path."""
+        return os.path.join(self.prefix, "drive_c", "windows", "system32")
+
+    def close(self):
+        """Ends what the tests started, the wineserver, the X server, and the prefix."""
+        try:
+            self.x.close()
+        finally:
+            subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+            shutil.rmtree(self.prefix, ignore_errors=True)
+
+
+def session():
+    """The suite's session, made on first use."""
+    global _session
+    if _session is None:
+        _session = WineSession()
+        atexit.register(_session.close)
+    return _session
+
+
+def wait_for_exit(program, timeout=TIMEOUT):
+    """The program's exit code, once it has ended (within the time limit)."""
+    return program.wait(timeout=timeout)
+
+
+def screenshot(name, window=None, where=None):
+    """Saves the screen (or a window) under the suite's screenshot folder."""
+    return (where or session()).x.screenshot(os.path.join(OUTPUT_DIR, name), window=window)
+
+
+def box_bands(box, where=None):
+    """The bands of dark rows of one of Wine's message boxes below its title
+    bar, as (top, bottom, left, right): its lines of text, then its OK
+    button. Bands of one or two rows are the box's own lines, not text."""
+    width, _height, rgb = (where or session()).x.pixels()
+
+    def pixel(x, y):
+        i = (y * width + x) * 3
+        return rgb[i], rgb[i + 1], rgb[i + 2]
+
+    def dark(x, y):
+        return sum(pixel(x, y)) < 3 * 96
+
+    inner = range(box.x + 4, box.x + box.width - 4)
+    y = box.y
+    while y < box.y + box.height and sum(pixel(box.x + box.width // 2, y)) < 3 * 200:
+        y += 1  # the frame and the title bar
+    bands = []
+    for y in range(y, box.y + box.height - 4):
+        xs = [x for x in inner if dark(x, y)]
+        if not xs:
+            continue
+        if bands and bands[-1][1] >= y - 1:
+            top, _bottom, left, right = bands[-1]
+            bands[-1] = (top, y, min(left, xs[0]), max(right, xs[-1]))
+        else:
+            bands.append((y, y, xs[0], xs[-1]))
+    return [band for band in bands if band[1] - band[0] >= 2]
+
+
+def box_text_lines(box, where=None):
+    """The lines of text of a message box: its bands without the button."""
+    return box_bands(box, where)[:-1]
+
+
+def click_box_button(box, where=None):
+    """Clicks the middle of a message box's OK button."""
+    top, bottom, left, right = box_bands(box, where)[-1]
+    (where or session()).x.click((left + right) // 2, (top + bottom) // 2)
+
+
+def wait_for_box(program, timeout=TIMEOUT, where=None):
+    """The message box (the window named "Tovarin") once it is drawn: its
+    text and its button can be seen. `where` is a session other than the
+    suite's (all the helpers below take one)."""
+    x = (where or session()).x
+
+    def ready():
+        if not program.running():
+            raise AssertionError(f"ended (code {program.popen.returncode}) before its box: {program.stderr}")
+        found = x.mapped_windows("Tovarin")
+        if not found:
+            return None
+        return found[0] if box_text_lines(found[0], where) else None
+    return harness.wait_until(ready, timeout, "a drawn message box", interval=0.2)
+
+
+def no_window_while_running(program, names=("Form1", "Tovarin"), timeout=TIMEOUT, where=None):
+    """Watches a program until it ends; fails if it shows a window meanwhile."""
+    x = (where or session()).x
+    deadline = time.monotonic() + timeout
+    while program.running():
+        shown = [w for w in x.windows() if w.name in names and x.viewable(w)]
+        if shown:
+            raise AssertionError(f"a window was shown: {shown}")
+        if time.monotonic() > deadline:
+            raise AssertionError(f"still running after {timeout} s")
+        time.sleep(0.05)
+    return program.wait()
