@@ -53,9 +53,12 @@ constexpr Uint32 kWindowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_
 // the system colours (Windows' default for it is 200, 200, 200).
 constexpr unsigned long kBackgroundLevel = 200;
 
-// How often the saver looks whether a grab that another client took from it
-// has ended, while the focus is elsewhere, in milliseconds.
-constexpr std::uint32_t kGrabCheckMilliseconds = 250;
+// How often, in milliseconds, the saver asks X where the focus is when no
+// focus event has told it of a change, and, while the focus is elsewhere,
+// whether a grab that another client took from it has ended. Between two
+// such looks a pump asks X nothing, so the pumps stay as quick as the loop's
+// pacing needs them.
+constexpr std::uint32_t kFocusCheckMilliseconds = 250;
 
 // The X display and window behind an SDL window; the display null where SDL
 // does not draw on X.
@@ -293,16 +296,24 @@ void SdlPlatform::ShowWindow() {
 // client grabs the keyboard (a screen locker), whose grab it leaves alone and
 // only looks, now and then, whether it has ended.
 void SdlPlatform::KeepFocus() {
+  if (!shown_) return;
+  const std::uint32_t now = MonotonicMilliseconds();
+  if (!focusMoved_ && now - lastFocusCheck_ < kFocusCheckMilliseconds) return;
   const XWindowOf x = XWindow(window_);
-  if (!shown_ || x.display == nullptr) return;
+  if (x.display == nullptr) return;
+  const bool moved = focusMoved_;
+  focusMoved_ = false;
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(x.display, &focus, &revert);
-  if (focus == x.window) return;
+  if (focus == x.window) {
+    lastFocusCheck_ = now;
+    return;
+  }
   if (focus_.OthersGrab()) {
-    const std::uint32_t now = MonotonicMilliseconds();
-    if (now - lastGrabCheck_ < kGrabCheckMilliseconds) return;
-    lastGrabCheck_ = now;
+    // A focus event alone does not bring the check of the grab forward.
+    if (moved && now - lastFocusCheck_ < kFocusCheckMilliseconds) return;
+    lastFocusCheck_ = now;
     // A grab of a moment, let go at once, tells whether another client
     // still holds one; it is made only while the focus is elsewhere.
     if (XGrabKeyboard(x.display, x.window, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
@@ -311,6 +322,7 @@ void SdlPlatform::KeepFocus() {
     XUngrabKeyboard(x.display, CurrentTime);
     focus_.GrabEnded();
   }
+  lastFocusCheck_ = now;
   SDL_SetWindowInputFocus(window_);  // raises the window and gives it the focus
 }
 
@@ -353,6 +365,7 @@ int SdlPlatform::FilterEvent(void* self, SDL_Event* event) {
     case FocusIn:
     case FocusOut:
       platform.focus_.OnFocusEvent(x.type == FocusIn, x.xfocus.mode, x.xfocus.detail);
+      platform.focusMoved_ = true;
       break;
     default:
       break;

@@ -125,7 +125,8 @@ class SdlPlatform final : public Platform {
   ScreenLayout layout_;                   // found when the first window is made
   bool shown_ = false;                    // ShowWindow has mapped the window
   FocusKeeper focus_;                     // what the focus events tell of grabs
-  std::uint32_t lastGrabCheck_ = 0;       // MonotonicMilliseconds of the last check
+  std::uint32_t lastFocusCheck_ = 0;      // MonotonicMilliseconds of the last look at the focus
+  bool focusMoved_ = false;               // a focus event came since that look
   std::deque<WindowEvent> pointerMoves_;  // X's pointer events, not yet handed out
   int inputOpcode_ = 0;                   // the X Input extension's, once asked; -1: none
 
