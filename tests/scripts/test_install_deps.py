@@ -44,7 +44,8 @@ def listed(use):
 
 class Lists(unittest.TestCase):
     # Building and running the saver brings in no test-only package; every
-    # use is part of the test set, and the run set is part of every use.
+    # use is part of the test set, and the run set is part of every use on
+    # Linux.
     def test_each_use_is_what_it_needs(self):
         every = set(listed("--test"))
         run = set(listed("--run"))
@@ -57,6 +58,10 @@ class Lists(unittest.TestCase):
                 self.assertTrue(run | extra <= packages)
                 self.assertTrue(packages <= every)
                 self.assertEqual(packages & TEST_ONLY, set())
+        # The Windows build brings its own tools, and none of the Linux saver's libraries.
+        windows = set(listed("--windows"))
+        self.assertTrue({"g++-mingw-w64-x86-64", "wine64", "nsis"} <= windows <= every)
+        self.assertEqual(windows & {"libsdl2-dev", "freeglut3-dev"}, set())
 
     # A use that does not exist is refused with the usage line.
     def test_unknown_use(self):
