@@ -12,18 +12,4 @@ SdlCursorBits CursorBitsFromAndXor(const CursorMask& andMask, const CursorMask& 
   return bits;
 }
 
-// Every pixel lets the screen through.
-CursorMask InvisibleCursorAndMask() {
-  CursorMask mask;
-  mask.fill(0xFF);
-  return mask;
-}
-
-// No pixel changes the screen.
-CursorMask InvisibleCursorXorMask() {
-  CursorMask mask;
-  mask.fill(0x00);
-  return mask;
-}
-
 }  // namespace tovarin
