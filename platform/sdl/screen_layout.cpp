@@ -12,7 +12,7 @@ namespace tovarin {
 
 namespace {
 
-// The part of a monitor that lies on a screen of the given size.
+// What of a monitor lies on a screen of the given size.
 MonitorRect ClipToScreen(const MonitorRect& monitor, int width, int height) {
   const long left = std::max<long>(monitor.x, 0);
   const long top = std::max<long>(monitor.y, 0);

@@ -36,8 +36,9 @@ struct ScreenLayout {
 // Monitors that reach outside the screen are cut to it; empty ones dropped.
 ScreenLayout QueryScreenLayout(Display* display, int screen);
 
-// Puts the primary monitor first and keeps only the parts of the monitors
-// that lie on the screen; with no monitor left, the whole screen is one.
+// Puts the primary monitor first and cuts every monitor to what of it lies
+// on the screen, dropping those left empty; with no monitor left, the whole
+// screen is one.
 ScreenLayout ArrangeScreenLayout(int width, int height, std::vector<MonitorRect> monitors, int primary);
 
 // Where the primary monitor's lower left corner lies in a drawing surface

@@ -46,7 +46,7 @@ std::string DisplayScope(std::string_view display);
 // that is no window id stands as it is.
 std::string InstanceScope(std::string_view display, std::optional<std::string_view> hostWindow);
 
-// The part that all names of a scope of the user begin with (without the
+// The prefix that all names of a scope of the user begin with (without the
 // abstract namespace's leading NUL); choosing and ticket names follow it.
 std::string ScopePrefix(uid_t uid, std::string_view scope);
 inline constexpr std::string_view kChoosingPart = "c/";
