@@ -28,7 +28,8 @@ hangs. Nothing here needs a window manager.
 What only an X client of its own can tell (a grab, the cursor image, damage
 reports, map events) the harness asks through python3-xlib, which speaks the
 X protocol itself; connect() opens every such connection, here and in the
-tests, and an X error on one fails the test, it never ends the process.
+tests. An X error never ends the process: it is counted, and where the
+harness waits on its own connection (sync()) it fails the test.
 """
 import copy
 import os
