@@ -471,8 +471,10 @@ class XServer:
                 return False
         finally:
             window.destroy()
-            sync(connection)
-            events.drop_all()  # and its events, those still queued for other windows too
+            try:
+                sync(connection)
+            finally:
+                events.drop_all()  # and its events, those still queued for other windows too
 
     def frame_counter(self, window):
         """Counts the frames that reach a window from now on (FrameCounter)."""
