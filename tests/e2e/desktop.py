@@ -23,7 +23,6 @@ import time
 import unittest
 
 from Xlib import X
-from Xlib import display as xdisplay
 
 import harness
 
@@ -137,7 +136,7 @@ class TwoMonitors:
         self.heads = [(0, 0) + HEAD, (HEAD[0], 0) + HEAD]
         self.env = dict(os.environ, DISPLAY=self.display, LIBGL_ALWAYS_SOFTWARE="1")
         self.env.pop("XAUTHORITY", None)
-        self._x = xdisplay.Display(self.display)
+        self._x = harness.connect(self.display)
 
     def __enter__(self):
         return self

@@ -24,10 +24,14 @@ takes extra server arguments (XServer(extra_args=["-extension", "GLX"])).
 Every wait is bounded: a wait that runs out raises TimeoutError (or
 AssertionError where it waits for something that should happen), it never
 hangs. Nothing here needs a window manager.
+
+What only an X client of its own can tell (a grab, the cursor image, damage
+reports, map events) the harness asks through python3-xlib, which speaks the
+X protocol itself; connect() opens every such connection, here and in the
+tests. An X error never ends the process: it is counted, and where the
+harness waits on its own connection (sync()) it fails the test.
 """
 import copy
-import ctypes
-import ctypes.util
 import os
 import re
 import select
@@ -36,6 +40,12 @@ import sys
 import tempfile
 import time
 import unittest
+
+import Xlib.error
+import Xlib.protocol.event
+from Xlib import X
+from Xlib import display as xdisplay
+from Xlib.ext import damage
 
 SCREEN = (1024, 768)
 # Set by main(): the tovarin binary under test, and where screenshots go.
@@ -158,7 +168,7 @@ class XServer:
         self.env = dict(os.environ, DISPLAY=self.display, LIBGL_ALWAYS_SOFTWARE="1")
         self.env.pop("XAUTHORITY", None)
         self.programs = []
-        self._xlib = None
+        self._x = None  # the harness's own connection (python-xlib), opened when first needed
         self._wake_pointer()
 
     def on_screen(self, number):
@@ -166,7 +176,7 @@ class XServer:
         programs and tools started from it go there. It closes with this one."""
         view = copy.copy(self)
         view.env = dict(self.env, DISPLAY=f"{self.display}.{number}")
-        view._xlib = None
+        view._x = None
         return view
 
     def __enter__(self):
@@ -177,6 +187,7 @@ class XServer:
 
     def close(self):
         """Kills what the tests started on this display, then the server."""
+        self._drop_connection()
         for program in self.programs:
             if program.running():
                 program.kill()
@@ -224,11 +235,10 @@ class XServer:
 
     def die(self):
         """Kills the X server at once, as a crash would. The harness's own
-        connection to it is dropped unused: Xlib ends a program that uses a
-        broken connection."""
+        connection to it is let go: a broken connection is good for nothing."""
         self.process.kill()
         self.process.wait(timeout=TOOL_TIMEOUT)
-        self._xlib = None
+        self._drop_connection()
 
     # --- Windows -------------------------------------------------------------
 
@@ -397,49 +407,43 @@ class XServer:
     def keyboard_grabbed_by_another(self):
         """True when another client holds the keyboard grab: a grab of our own
         then fails with AlreadyGrabbed."""
-        xlib, display = self._open_xlib()
-        root = xlib.XDefaultRootWindow(display)
-        status = xlib.XGrabKeyboard(display, root, 0, 1, 1, 0)  # GrabModeAsync, CurrentTime
-        if status == 0:  # GrabSuccess
-            xlib.XUngrabKeyboard(display, 0)
-        xlib.XSync(display, 0)
-        return status == 1  # AlreadyGrabbed
+        connection = self._connection()
+        status = connection.screen().root.grab_keyboard(False, X.GrabModeAsync, X.GrabModeAsync, X.CurrentTime)
+        if status == X.GrabSuccess:
+            connection.ungrab_keyboard(X.CurrentTime)
+        sync(connection)
+        return status == X.AlreadyGrabbed
 
     def cursor_image(self):
         """The pointer image now shown, as (width, height, ARGB values)."""
-        xlib, display = self._open_xlib()
-        xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
-        xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
-        xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
-        image = xfixes.XFixesGetCursorImage(display)
-        if not image:
-            raise AssertionError("no cursor image")
-        width, height = image.contents.width, image.contents.height
-        argb = [image.contents.pixels[i] & 0xFFFFFFFF for i in range(width * height)]
-        xlib.XFree(image)
+        connection = self._connection()
+        if not connection.has_extension("XFIXES"):
+            raise AssertionError("no cursor image: the X server has no XFIXES extension")
+        try:
+            connection.xfixes_query_version()  # the server answers nothing else of XFIXES before it
+            image = connection.xfixes_get_cursor_image(connection.screen().root)
+        except Xlib.error.XError as error:
+            raise AssertionError(f"no cursor image: {error}") from None
+        width, height = image.width, image.height
+        argb = [pixel & 0xFFFFFFFF for pixel in image.cursor_image[:width * height]]
         return width, height, argb
 
     def intern_atom(self, name):
         """Makes an atom exist on the server, as a window manager's would."""
-        xlib, display = self._open_xlib()
-        atom = xlib.XInternAtom(display, name.encode(), 0)
-        xlib.XSync(display, 0)
+        connection = self._connection()
+        atom = connection.intern_atom(name)
+        sync(connection)
         return atom
 
     def close_window(self, window):
         """Asks a window to close, as a window manager does (WM_DELETE_WINDOW)."""
-        xlib, display = self._open_xlib()
-        protocols = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
-        delete = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-        event = _XClientMessageEvent()
-        event.type = 33  # ClientMessage
-        event.window = window.id
-        event.message_type = protocols
-        event.format = 32
-        event.data[0] = delete
-        event.data[1] = 0  # CurrentTime
-        xlib.XSendEvent(display, window.id, 0, 0, ctypes.byref(_XEvent(client=event)))
-        xlib.XSync(display, 0)
+        connection = self._connection()
+        protocols = connection.intern_atom("WM_PROTOCOLS")
+        delete = connection.intern_atom("WM_DELETE_WINDOW")
+        message = Xlib.protocol.event.ClientMessage(window=window.id, client_type=protocols,
+                                                    data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        connection.send_event(window.id, message, event_mask=0, propagate=False)
+        sync(connection)
 
     def key_reaches_own_window(self, key="a", timeout=5.0, settle=0.0):
         """True when a key pressed now reaches a small window of the harness's
@@ -447,29 +451,30 @@ class XServer:
         keyboard. The window keeps the focus for `settle` seconds before the
         key, long enough for a client that lost the focus to react. The
         window is gone again afterwards."""
-        xlib, display = self._open_xlib()
-        _declare_window_calls(xlib)
-        window = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0)
-        event = _XEvent()
+        connection = self._connection()
+        window = simple_window(connection, 64, 64)
+        events = _WindowEvents(connection, window)
         try:
-            xlib.XSelectInput(display, window, _KEY_PRESS_MASK | _STRUCTURE_NOTIFY_MASK)
-            xlib.XMapRaised(display, window)
-            xlib.XSync(display, 0)
-            wait_until(lambda: xlib.XCheckTypedWindowEvent(display, window, _MAP_NOTIFY, ctypes.byref(event)),
-                       timeout, "the harness's window to be mapped", interval=0.01)
-            xlib.XSetInputFocus(display, window, _REVERT_TO_POINTER_ROOT, 0)  # CurrentTime
-            xlib.XSync(display, 0)
+            window.change_attributes(event_mask=X.KeyPressMask | X.StructureNotifyMask)
+            window.configure(stack_mode=X.Above)  # mapped on top, as XMapRaised does
+            window.map()
+            sync(connection)
+            wait_until(lambda: events.take(X.MapNotify), timeout, "the harness's window to be mapped", interval=0.01)
+            window.set_input_focus(X.RevertToPointerRoot, X.CurrentTime)
+            sync(connection)
             time.sleep(settle)
             self.key(key)
             try:
-                wait_until(lambda: xlib.XCheckTypedWindowEvent(display, window, _KEY_PRESS, ctypes.byref(event)),
-                           timeout, "the key", interval=0.01)
+                wait_until(lambda: events.take(X.KeyPress), timeout, "the key", interval=0.01)
                 return True
             except AssertionError:
                 return False
         finally:
-            xlib.XDestroyWindow(display, window)
-            xlib.XSync(display, 1)  # and its events
+            window.destroy()
+            try:
+                sync(connection)
+            finally:
+                events.drop_all()  # and its events, those still queued for other windows too
 
     def frame_counter(self, window):
         """Counts the frames that reach a window from now on (FrameCounter)."""
@@ -482,41 +487,29 @@ class XServer:
     def _wake_pointer(self):
         """Maps and destroys a small window: until a first window has been
         mapped, Xvfb ignores every pointer move."""
-        xlib, display = self._open_xlib()
-        window = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
-        xlib.XMapWindow(display, window)
-        xlib.XSync(display, 0)
-        xlib.XDestroyWindow(display, window)
-        xlib.XSync(display, 0)
+        connection = self._connection()
+        window = simple_window(connection, 1, 1)
+        window.map()
+        sync(connection)
+        window.destroy()
+        sync(connection)
 
-    def _open_xlib(self):
-        if self._xlib is None:
-            xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-            xlib.XOpenDisplay.restype = ctypes.c_void_p
-            xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-            xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-            xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-            xlib.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                           ctypes.c_int, ctypes.c_ulong]
-            xlib.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-            xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-            xlib.XFree.argtypes = [ctypes.c_void_p]
-            xlib.XInternAtom.restype = ctypes.c_ulong
-            xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-            xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                        ctypes.c_void_p]
-            xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
-            xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                                 ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
-                                                 ctypes.c_ulong]
-            xlib.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-            xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-            display = xlib.XOpenDisplay(self.display.encode())
-            if not display:
-                raise RuntimeError(f"cannot open {self.display}")
-            self._xlib = (xlib, display)
-        return self._xlib
+    def _connection(self):
+        """The harness's own connection to this server (screen 0), opened on
+        first use."""
+        if self._x is None:
+            self._x = connect(self.display)
+        return self._x
 
+    def _drop_connection(self):
+        """Closes the harness's connection, if it has one; one that the
+        server's end broke is only let go."""
+        if self._x is not None:
+            connection, self._x = self._x, None
+            try:
+                connection.close()
+            except (Xlib.error.ConnectionClosedError, OSError):
+                pass  # the server has gone: nothing is left to close
 
 
 class TwoHeads(XServer):
@@ -614,6 +607,7 @@ class WestonXwayland:
         self.runtime.cleanup()
         self.x.close()
 
+
 class FrameCounter:
     """Counts the frames that a program shows in a window, from the X
     server's damage reports, on a connection of its own: each time the
@@ -627,49 +621,31 @@ class FrameCounter:
     """
 
     def __init__(self, display_name, window):
-        xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        damage = ctypes.CDLL(ctypes.util.find_library("Xdamage") or "libXdamage.so.1")
-        xlib.XOpenDisplay.restype = ctypes.c_void_p
-        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        for name in ("XConnectionNumber", "XPending", "XFlush", "XCloseDisplay"):
-            getattr(xlib, name).argtypes = [ctypes.c_void_p]
-        xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        damage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
-                                                 ctypes.POINTER(ctypes.c_int)]
-        damage.XDamageCreate.restype = ctypes.c_ulong
-        damage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
-        damage.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
-        self._xlib, self._damage = xlib, damage
-        # An X error (the window went away meanwhile) is counted, not fatal
-        # as Xlib's own handler would make it. The handler is the process's.
-        xlib.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
-        xlib.XSetErrorHandler.restype = ctypes.c_void_p
-        xlib.XSetErrorHandler(_COUNT_X_ERROR)
-        self._display = xlib.XOpenDisplay(display_name.encode())
-        if not self._display:
-            raise RuntimeError(f"cannot open {display_name}")
-        event_base, error_base = ctypes.c_int(), ctypes.c_int()
-        if not damage.XDamageQueryExtension(self._display, ctypes.byref(event_base), ctypes.byref(error_base)):
+        # An X error (the window went away meanwhile) is counted, not
+        # raised: connect() keeps it, and nothing here asks for it.
+        self._display = connect(display_name)
+        info = self._display.query_extension("DAMAGE")
+        if info is None:
+            self.close()
             raise RuntimeError("the X server has no DAMAGE extension")
-        self._notify = event_base.value  # XDamageNotify
-        self._handle = damage.XDamageCreate(self._display, window.id, 3)  # XDamageReportNonEmpty
-        xlib.XSync(self._display, 0)
-        self._fd = xlib.XConnectionNumber(self._display)
-        self._event = _XEvent()
+        self._notify = info.first_event  # DamageNotify
+        self._display.damage_query_version()  # the server answers nothing else of DAMAGE before it
+        drawable = self._display.create_resource_object("window", window.id)
+        self._handle = drawable.damage_create(damage.DamageReportNonEmpty)
+        self._display.sync()
+        self._fd = self._display.fileno()
         self.frames = 0
 
     def poll(self, seconds):
         """Reads damage reports for that long, counting frames."""
-        xlib = self._xlib
+        display = self._display
         deadline = time.monotonic() + seconds
         while True:
-            while xlib.XPending(self._display):
-                xlib.XNextEvent(self._display, ctypes.byref(self._event))
-                if self._event.client.type == self._notify:
+            while display.pending_events():
+                if display.next_event().type == self._notify:
                     self.frames += 1
-                    self._damage.XDamageSubtract(self._display, self._handle, 0, 0)
-                    xlib.XFlush(self._display)
+                    display.damage_subtract(self._handle, X.NONE, X.NONE)
+                    display.flush()
             left = deadline - time.monotonic()
             if left <= 0:
                 return self.frames
@@ -678,7 +654,7 @@ class FrameCounter:
     def close(self):
         """Closes its connection (the server drops the damage object with it)."""
         if self._display:
-            self._xlib.XCloseDisplay(self._display)
+            self._display.close()
             self._display = None
 
 
@@ -692,65 +668,94 @@ class MapWatcher:
     """
 
     def __init__(self, display_name):
-        xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        xlib.XOpenDisplay.restype = ctypes.c_void_p
-        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        for name in ("XPending", "XCloseDisplay"):
-            getattr(xlib, name).argtypes = [ctypes.c_void_p]
-        xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        self._xlib = xlib
-        self._display = xlib.XOpenDisplay(display_name.encode())
-        if not self._display:
-            raise RuntimeError(f"cannot open {display_name}")
-        xlib.XSelectInput(self._display, xlib.XDefaultRootWindow(self._display), _SUBSTRUCTURE_NOTIFY_MASK)
-        xlib.XSync(self._display, 0)
-        self._event = _XEvent()
+        self._display = connect(display_name)
+        self._display.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self._display.sync()
         self._mapped = []
 
     def mapped(self):
         """The ids of the top-level windows mapped so far, in order."""
-        xlib = self._xlib
-        xlib.XSync(self._display, 0)
-        while xlib.XPending(self._display):
-            xlib.XNextEvent(self._display, ctypes.byref(self._event))
-            if self._event.client.type == _MAP_NOTIFY:
-                self._mapped.append(_XMapEvent.from_buffer(self._event).window)
+        display = self._display
+        display.sync()
+        while display.pending_events():
+            event = display.next_event()
+            if event.type == X.MapNotify:
+                self._mapped.append(event.window.id)
         return list(self._mapped)
 
     def close(self):
         if self._display:
-            self._xlib.XCloseDisplay(self._display)
+            self._display.close()
             self._display = None
 
 
-def _declare_window_calls(xlib):
-    """Argument types of the Xlib calls that key_reaches_own_window makes."""
-    xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-    xlib.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    xlib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
-    xlib.XCheckTypedWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_void_p]
-
-
-# Xlib's event types and masks that the harness uses.
-_KEY_PRESS, _MAP_NOTIFY = 2, 19
-_KEY_PRESS_MASK, _STRUCTURE_NOTIFY_MASK, _SUBSTRUCTURE_NOTIFY_MASK = 1 << 0, 1 << 17, 1 << 19
-_REVERT_TO_POINTER_ROOT = 1
-_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-# How many X errors the harness's connections have had since a FrameCounter
-# put this handler in place of Xlib's, which ends the program.
+# How many X errors the harness's connections (those that connect() opened)
+# have had: each is counted here, and kept on its connection for sync().
 X_ERRORS = [0]
 
 
-def _count_x_error(_display, _error):
-    X_ERRORS[0] += 1
-    return 0
+def connect(display_name):
+    """A connection of python-xlib to an X server (`display_name` as DISPLAY
+    spells it; its X screen 0 unless the name says another). An X error on
+    it never ends the program: it is counted in X_ERRORS and kept in the
+    connection's `x_errors`, where sync() finds it."""
+    try:
+        connection = xdisplay.Display(display_name)
+    except (Xlib.error.DisplayError, Xlib.error.ConnectionClosedError) as error:
+        raise RuntimeError(f"cannot open {display_name}: {error}") from None
+    connection.x_errors = []
+
+    def count(error, _request):
+        X_ERRORS[0] += 1
+        connection.x_errors.append(error)
+
+    connection.set_error_handler(count)
+    return connection
 
 
-_COUNT_X_ERROR = _X_ERROR_HANDLER(_count_x_error)
+def sync(connection):
+    """Waits until the server has handled every request sent on a connection
+    that connect() opened; an X error that one of them caused fails the
+    test here, with the error."""
+    connection.sync()
+    if connection.x_errors:
+        errors = list(connection.x_errors)
+        connection.x_errors.clear()
+        raise AssertionError("X error: " + "; ".join(str(error) for error in errors))
+
+
+def simple_window(connection, width, height):
+    """A plain window at the top left of the screen, not yet mapped: black,
+    without a border, of the root's depth and visual."""
+    return connection.screen().root.create_window(0, 0, width, height, 0, X.CopyFromParent, X.CopyFromParent,
+                                                  X.CopyFromParent, background_pixel=0, border_pixel=0)
+
+
+class _WindowEvents:
+    """The events of one window on a connection, taken one kind at a time
+    in the order they came; those of other kinds wait for their turn."""
+
+    def __init__(self, connection, window):
+        self._connection, self._window = connection, window
+        self._waiting = []
+
+    def take(self, kind):
+        """True when an event of that kind (X.KeyPress, X.MapNotify) has
+        come for the window, which is then taken; it never blocks."""
+        while self._connection.pending_events():
+            self._waiting.append(self._connection.next_event())
+        for i, event in enumerate(self._waiting):
+            window = getattr(event, "window", None)  # the window an event is for (X.AnyEvent has none)
+            if event.type == kind and window is not None and window.id == self._window.id:
+                del self._waiting[i]
+                return True
+        return False
+
+    def drop_all(self):
+        """Drops every event that has come on the connection."""
+        while self._connection.pending_events():
+            self._connection.next_event()
+        self._waiting = []
 
 
 # The colours of SDL's message box: the button's face and the text.
@@ -763,28 +768,3 @@ def _near(rgb, i, colour, slack=3):
 
 def _bright(rgb, i):
     return rgb[i] > 150 and rgb[i + 1] > 150 and rgb[i + 2] > 150
-
-
-class _XFixesCursorImage(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
-                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
-                ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
-                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
-                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
-
-
-class _XClientMessageEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5)]
-
-
-class _XMapEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
-                ("override_redirect", ctypes.c_int)]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("client", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]

@@ -7,7 +7,6 @@ import time
 import unittest
 
 from Xlib import X
-from Xlib import display as xdisplay
 
 import harness
 from foreign_host import ForeignHost
@@ -30,7 +29,7 @@ def start_saver(test, x, pointer=(300, 300), *args, env=None):
 
 def paint_root(x, rgb):
     """Gives the root window a solid colour, as a desktop's background."""
-    connection = xdisplay.Display(x.env["DISPLAY"])
+    connection = harness.connect(x.env["DISPLAY"])
     try:
         screen = connection.screen()
         pixel = screen.default_colormap.alloc_color(*(c * 257 for c in rgb)).pixel
@@ -130,7 +129,7 @@ class Focus(unittest.TestCase):
     def test_leaves_a_lockers_grab_alone(self):
         with harness.XServer() as x:
             program, window = start_saver(self, x)
-            locker_display = xdisplay.Display(x.display)
+            locker_display = harness.connect(x.display)
             try:
                 root = locker_display.screen().root
                 locker = root.create_window(0, 0, 200, 100, 0, X.CopyFromParent, override_redirect=True,
@@ -162,7 +161,7 @@ class Focus(unittest.TestCase):
     def test_takes_the_focus_back_from_another_window(self):
         with harness.XServer() as x:
             program, window = start_saver(self, x)
-            other_display = xdisplay.Display(x.display)
+            other_display = harness.connect(x.display)
             try:
                 other = other_display.screen().root.create_window(10, 10, 100, 100, 0, X.CopyFromParent,
                                                                   event_mask=X.KeyPressMask)

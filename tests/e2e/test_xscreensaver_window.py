@@ -60,11 +60,11 @@ def quoted(value):
 def destroyed_window(x):
     """The id of a window that has just been destroyed, by a client that
     stays connected (so its ids are not handed out again)."""
-    xlib, display = x._open_xlib()
-    window = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display), 0, 0, 8, 8, 0, 0, 0)
-    xlib.XDestroyWindow(display, window)
-    xlib.XSync(display, 0)
-    return window
+    connection = x._connection()
+    window = harness.simple_window(connection, 8, 8)
+    window.destroy()
+    harness.sync(connection)
+    return window.id
 
 
 class HostWindow(unittest.TestCase):
