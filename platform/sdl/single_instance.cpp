@@ -24,9 +24,12 @@ namespace tovarin {
 namespace {
 
 // How long a start waits at most for other starts of its user that are
-// choosing: each chooses within microseconds, so only a start that was
-// stopped half-way (SIGSTOP) is waited for this long.
-constexpr auto kChoosingPatience = std::chrono::milliseconds(200);
+// choosing. Each chooses within microseconds when it runs, but on a busy
+// machine (or under a sanitizer) a start can be held for a long while
+// between taking its choosing name and its ticket: one that stopped waiting
+// for it then would run beside it. Only a start that was stopped half-way
+// (SIGSTOP) is waited for this long.
+constexpr auto kChoosingPatience = std::chrono::seconds(2);
 constexpr long kChoosingPauseNs = 1'000'000;
 // How many fresh tokens are tried when a name is somehow in use.
 constexpr int kTokenAttempts = 8;

@@ -15,19 +15,14 @@ Every wait is bounded, as in harness.py.
 """
 import os
 import pwd
-import select
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
 from Xlib import X
 
 import harness
-
-# The two monitors: side by side, each 800 x 600.
-HEAD = (800, 600)
 
 
 class UnixUser:
@@ -115,45 +110,18 @@ class UnixUser:
         subprocess.run(["userdel", "--remove", self.name], capture_output=True, timeout=harness.TOOL_TIMEOUT)
 
 
-class TwoMonitors:
-    """Xephyr with two Xinerama heads of 800 x 600 side by side, shown in an
-    Xvfb of its own; both take their display numbers with -displayfd."""
+class TwoMonitors(harness.TwoHeads):
+    """harness.TwoHeads (Xephyr's two Xinerama heads of 800 x 600 side by
+    side, in an Xvfb of its own), with what the XScreenSaver tests look at."""
 
     def __init__(self):
-        self.outer = harness.XServer(extra_args=["-noreset"])
-        try:
-            read_end, write_end = os.pipe()
-            self.process = subprocess.Popen(
-                ["Xephyr", "-displayfd", str(write_end), "-ac", "-noreset", "+xinerama", "-nolisten", "tcp",
-                 "-screen", "%dx%d" % HEAD, "-screen", "%dx%d" % HEAD],
-                env=self.outer.env, pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.close(write_end)
-            self.display = ":" + _read_display_number(read_end, self.process)
-        except BaseException:
-            self.outer.close()
-            raise
-        self.heads = [(0, 0) + HEAD, (HEAD[0], 0) + HEAD]
-        self.env = dict(os.environ, DISPLAY=self.display, LIBGL_ALWAYS_SOFTWARE="1")
-        self.env.pop("XAUTHORITY", None)
+        super().__init__()
+        self.heads = list(harness.TwoHeads.HEADS)
         self._x = harness.connect(self.display)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_exc):
-        self.close()
 
     def close(self):
         self._x.close()
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(timeout=harness.TOOL_TIMEOUT)
-        self.outer.close()
+        super().close()
 
     def xinerama_heads(self):
         """The heads as the server reports them (xdpyinfo's Xinerama lines)."""
@@ -285,22 +253,3 @@ def harness_ended(pid):
             return stat.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
     except OSError:
         return True
-
-
-def _read_display_number(read_end, process, timeout=harness.DEFAULT_TIMEOUT):
-    """The display number that an X server writes to its -displayfd pipe."""
-    number = b""
-    deadline = time.monotonic() + timeout
-    try:
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                process.kill()
-                raise TimeoutError("Xephyr did not report its display")
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise RuntimeError(f"Xephyr ended (code {process.wait()}) before reporting its display")
-            number += chunk
-    finally:
-        os.close(read_end)
-    return number.decode().strip()

@@ -157,8 +157,10 @@ class XServer:
         screen_args = []
         for number, (width, height) in enumerate(screens):
             screen_args += ["-screen", str(number), "%dx%dx24" % (width, height)]
-        process, display = start_server(["Xvfb", *screen_args, "-nolisten", "tcp", *extra_args], os.environ,
-                                        timeout)
+        # -noreset: a server that resets when its last client leaves would
+        # put the pointer back in the middle between two tools' calls.
+        process, display = start_server(["Xvfb", *screen_args, "-nolisten", "tcp", "-noreset", *extra_args],
+                                        os.environ, timeout)
         self._serve(process, display)
 
     def _serve(self, process, display):

@@ -223,23 +223,31 @@ class Wayland(unittest.TestCase):
                     self.fail(f"ended on its own with {program.wait()}: {program.stderr}")
                 desktop.x.key("a")
                 self.assertEqual(program.wait(), 0, program.stderr)
-            desktop.x.move_pointer(300, 300)
+            # Weston's pointer to the middle of its output, well away from
+            # its edges, where a step would be cut short: to the far corner
+            # and back to the near one (it stops at both edges), then inside.
+            for corner in ((799, 599), (0, 0), (400, 300)):
+                desktop.x.move_pointer(*corner)
             program = desktop.start(harness.BINARY, "/s")
             time.sleep(SETTLE)
+            # The saver's reference point is where Xwayland has the pointer
+            # now, if the saver was told of it, or else the first position
+            # after it: every position below is within 30 pixels of both,
+            # and the last one more than 30 from both.
+            px, py = xwayland_pointer(desktop)
 
-            def step(dx, dy):
-                """Moves weston's pointer by a step; gives where Xwayland has it."""
-                before = xwayland_pointer(desktop)
+            def to(dx, dy):
+                """Moves weston's pointer to (px + dx, py + dy) on Xwayland."""
                 ox, oy = desktop.x.pointer()
-                desktop.x.move_pointer(ox + dx, oy + dy)
-                return harness.wait_until(lambda: (lambda p: p if p != before else None)(xwayland_pointer(desktop)),
-                                          what="the pointer to move on Xwayland")
-            first = step(10, 10)  # the first true position
-            self.assertEqual(step(30, 30), (first[0] + 30, first[1] + 30))
-            self.assertEqual(step(-30, 0), (first[0], first[1] + 30))
+                wx, wy = xwayland_pointer(desktop)
+                desktop.x.move_pointer(ox + px + dx - wx, oy + py + dy - wy)
+                harness.wait_until(lambda: xwayland_pointer(desktop) == (px + dx, py + dy),
+                                   what=f"the pointer at {px + dx}, {py + dy} on Xwayland")
+            for dx, dy in ((10, 10), (30, 30), (20, 10), (-20, -20), (10, 10)):
+                to(dx, dy)
             time.sleep(SETTLE)
             self.assertTrue(program.running(), "30 pixels ended the saver")
-            step(31, -30)
+            to(41, 10)
             self.assertEqual(program.wait(), 0, program.stderr)
 
 
