@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The soak: the real saver, built with AddressSanitizer and LeakSanitizer,
 runs for a long while under a private Xvfb with Mesa's software OpenGL and
 is then ended with a key, as a user would end it. On the way the soak counts

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The Windows build under Wine beside the Linux build, on the same X server.
 
 Starts each saver with /s on one private Xvfb (1024x768x24, Mesa's software

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Faults around a running saver: the X server dies under it, a host ends it
 with SIGTERM or SIGINT, two start at the same moment, the server has no
 OpenGL. The saver ends promptly and cleanly, leaves the keyboard free for

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The real binary under hostile command lines: a lone slash, a dash switch,
 a megabyte of text, bytes that are not UTF-8, text in front of a switch.
 Each does what its first two characters say (the saver, the about box, the

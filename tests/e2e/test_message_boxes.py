@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The switches that show a message box or nothing, on a real X server: the
 about box (/c and no switch), the password refusal (/a) and the preview that
 ends at once (/p). Screenshots of the boxes are left in the output folder."""

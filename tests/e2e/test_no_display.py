@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Without an X display: the switches that need one end with one line on
 standard error that names the display, and a non-zero exit code; the
 preview needs none and ends silently with 0. So it is wherever DISPLAY

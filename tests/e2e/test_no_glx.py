@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """On an X server without OpenGL (GLX switched off) the saver cannot get a
 surface: it tells so in a box, "ChoosePixelFormat 失敗！", never shows its
 window, and ends with 0 once the box is dismissed."""

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The install and the Debian package: the settings file is well-formed XML,
 the manual page renders without warnings, the package holds exactly what
 the install puts in place, and lintian finds nothing to say against it."""

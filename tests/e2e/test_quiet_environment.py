@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Whatever the environment holds, the saver opens no file for writing,
 starts no other program and prints nothing on standard output: the real
 binary under strace -f, with every variable set that is known to make one

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The saver window on a real X server, with and without a window manager:
 it covers the whole screen, has no border and no task-bar entry, hides the
 pointer, keeps the keyboard focus without grabbing the keyboard, and ends on

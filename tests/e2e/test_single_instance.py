@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """One saver per user and display: while one runs, a second start with any
 switch ends at once without showing anything, however DISPLAY spells the
 display; an instance that was killed never blocks the next start; another

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The short soak, for sanitizer builds: the real saver runs 20 s under
 AddressSanitizer and LeakSanitizer, draws to the end, grows its resident
 memory by less than 1 MiB, reports nothing, and ends with 0 after a key

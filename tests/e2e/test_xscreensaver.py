@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Tovarin under the real XScreenSaver (Debian's package), on a private X
 server and in a home folder of the test's own whose settings list only
 "GL: <the build's tovarin> --root", by its full path, so that a copy

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The saver on a host's window (XSCREENSAVER_WINDOW), with a small host of
 our own (foreign_host.py): it draws into that window at the window's size,
 leaves the window, its pointer and its input to the host, ends at once on

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Runs the Windows end-to-end tests (test_*.py here) in one Wine session.
 
     run_tests.py --scr build/windows/tovarin.scr --setup build/windows/tovarin-setup.exe \\
