@@ -149,6 +149,21 @@ def start_server(command, env, timeout=DEFAULT_TIMEOUT):
     return process, ":" + number.decode().strip()
 
 
+def end_all(programs, server):
+    """Kills the programs that a test started on a server, then ends the
+    server: asked first, killed after ten seconds."""
+    for program in programs:
+        if program.running():
+            program.kill()
+    if server.poll() is None:
+        server.terminate()
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait(timeout=TOOL_TIMEOUT)
+
+
 class XServer:
     """A private Xvfb with a 1024x768x24 screen (or the screens given, one X
     screen each, as (width, height)), and tools that act on it."""
@@ -190,16 +205,7 @@ class XServer:
     def close(self):
         """Kills what the tests started on this display, then the server."""
         self._drop_connection()
-        for program in self.programs:
-            if program.running():
-                program.kill()
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(timeout=TOOL_TIMEOUT)
+        end_all(self.programs, self.process)
 
     # --- Programs ------------------------------------------------------------
 
@@ -595,16 +601,7 @@ class WestonXwayland:
                               timeout=TOOL_TIMEOUT).stdout.decode(errors="replace")
 
     def close(self):
-        for program in self.programs:
-            if program.running():
-                program.kill()
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(timeout=TOOL_TIMEOUT)
+        end_all(self.programs, self.process)
         self.log.close()
         self.runtime.cleanup()
         self.x.close()
