@@ -546,12 +546,12 @@ class TwoHeads(XServer):
         self.outer.close()
 
 
-class WestonXwayland:
+class WestonXwayland(XServer):
     """A Wayland desktop's X server: weston (its X11 back end, in a private
     Xvfb that stands for the monitor, keyboard and mouse) with Xwayland,
     which weston starts when the first X client connects. `x` is the outer
     Xvfb, where real input to weston is made; `display` is Xwayland's.
-    Programs started here run on Xwayland."""
+    Programs and tools started here run on Xwayland."""
 
     def __init__(self, timeout=DEFAULT_TIMEOUT):
         self.x = XServer(screens=((800, 600),))
@@ -559,6 +559,11 @@ class WestonXwayland:
         os.chmod(self.runtime.name, 0o700)
         self.log = open(os.path.join(self.runtime.name, "weston.log"), "w+")
         env = dict(self.x.env, XDG_RUNTIME_DIR=self.runtime.name)
+        self.programs = []
+        # The harness's own connection to Xwayland, made only when a helper
+        # needs it: none is made here, so that a test's first X client
+        # starts Xwayland.
+        self._x = None
         self.process = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", "--xwayland", "--socket=tovarin-test", "--width=800",
              "--height=600", "--idle-time=0"],
@@ -574,34 +579,15 @@ class WestonXwayland:
             self.close()
             raise
         self.env = dict(env, DISPLAY=self.display, WAYLAND_DISPLAY="tovarin-test")
-        self.programs = []
 
     def _log_text(self):
         self.log.flush()
         with open(self.log.name) as log:
             return log.read()
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_exc):
-        self.close()
-
-    def start(self, binary, *args):
-        """Starts a program on Xwayland."""
-        popen = subprocess.Popen([binary, *args], env=self.env, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        program = Program(popen)
-        self.programs.append(program)
-        return program
-
-    def tool(self, *args):
-        """Runs an X tool on Xwayland and gives its standard output."""
-        return subprocess.run(args, env=self.env, check=True, capture_output=True,
-                              timeout=TOOL_TIMEOUT).stdout.decode(errors="replace")
-
     def close(self):
-        end_all(self.programs, self.process)
+        """Ends the programs, weston and Xwayland, then the outer Xvfb."""
+        super().close()
         self.log.close()
         self.runtime.cleanup()
         self.x.close()
