@@ -149,6 +149,22 @@ def start_server(command, env, timeout=DEFAULT_TIMEOUT):
     return process, ":" + number.decode().strip()
 
 
+def row_bands(rows):
+    """Bands of rows that follow one another, as (top, bottom, left, right),
+    from (y, xs) in order of y, xs being the marked pixels' x in that row,
+    left to right; a row with none ends a band."""
+    bands = []
+    for y, xs in rows:
+        if not xs:
+            continue
+        if bands and bands[-1][1] >= y - 1:
+            top, _bottom, left, right = bands[-1]
+            bands[-1] = (top, y, min(left, xs[0]), max(right, xs[-1]))
+        else:
+            bands.append((y, y, xs[0], xs[-1]))
+    return bands
+
+
 def end_all(programs, server):
     """Kills the programs that a test started on a server, then ends the
     server: asked first, killed after ten seconds."""
@@ -398,17 +414,8 @@ class XServer:
         bottom, left, right) of each band of rows with text-coloured pixels."""
         width, _height, rgb = self.pixels()
         _bx, button_y = self.box_button(box)
-        bands = []
-        for y in range(box.y, button_y - 20):
-            xs = [x for x in range(box.x, box.x + box.width) if _bright(rgb, (y * width + x) * 3)]
-            if not xs:
-                continue
-            if bands and bands[-1][1] >= y - 1:
-                top, _bottom, left, right = bands[-1]
-                bands[-1] = (top, y, min(left, xs[0]), max(right, xs[-1]))
-            else:
-                bands.append((y, y, xs[0], xs[-1]))
-        return bands
+        return row_bands((y, [x for x in range(box.x, box.x + box.width) if _bright(rgb, (y * width + x) * 3)])
+                         for y in range(box.y, button_y - 20))
 
     # --- What only Xlib can tell ---------------------------------------------
 

@@ -185,16 +185,8 @@ def box_bands(box, where=None):
     y = box.y
     while y < box.y + box.height and sum(pixel(box.x + box.width // 2, y)) < 3 * 200:
         y += 1  # the frame and the title bar
-    bands = []
-    for y in range(y, box.y + box.height - 4):
-        xs = [x for x in inner if dark(x, y)]
-        if not xs:
-            continue
-        if bands and bands[-1][1] >= y - 1:
-            top, _bottom, left, right = bands[-1]
-            bands[-1] = (top, y, min(left, xs[0]), max(right, xs[-1]))
-        else:
-            bands.append((y, y, xs[0], xs[-1]))
+    bands = harness.row_bands((row, [x for x in inner if dark(x, row)])
+                              for row in range(y, box.y + box.height - 4))
     return [band for band in bands if band[1] - band[0] >= 2]
 
 
