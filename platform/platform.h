@@ -52,6 +52,9 @@ struct WindowEvent {
     KeyDown,    // a key went down (any key, modifiers alone included)
     MouseMove,  // the pointer moved over the window, or entered it
     Close,      // the window is being closed by someone else (window manager)
+    Resize,     // the drawing area changed: the screen under the saver's own
+                // window, or the host's window; ScaleWidth, ScaleHeight and
+                // ClientOrigin already tell the new client area
   };
   Kind kind = Kind::KeyDown;
   std::int16_t KeyCode = 0;  // KeyDown: the key

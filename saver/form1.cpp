@@ -26,6 +26,9 @@ void Form1::DoEvents() {
       case WindowEvent::Kind::Close:
         Unload();
         break;
+      case WindowEvent::Kind::Resize:
+        Form_Resize();
+        break;
     }
   }
 }
@@ -38,6 +41,8 @@ void Form1::Form_Load() {
   platform_.ShowWindow();
   RunAnimation();
 }
+
+void Form1::Form_Resize() { SetupClientView(); }
 
 void Form1::Form_KeyDown(std::int16_t /*KeyCode*/, std::int16_t /*Shift*/) { Unload(); }
 

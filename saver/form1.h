@@ -51,12 +51,18 @@ class Form1 : public SaverState {
   // Records where the pointer was first seen; ends the saver once it has
   // moved more than 30 pixels from there along either axis.
   void form_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
+  // The drawing area changed under the running saver: the view is set again
+  // for the new client area, as at the start; the motion goes on unchanged.
+  void Form_Resize();
   // The main loop: one pass per frame, at most 20 a second. Never returns.
   void RunAnimation();
 
   Platform& platform() { return platform_; }
 
  private:
+  // Reads the client size and sets the perspective and the viewport for it.
+  void SetupClientView();
+
   Platform& platform_;
   Pcg32Source random_;
 };

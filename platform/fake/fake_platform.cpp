@@ -42,6 +42,13 @@ void FakePlatform::PostClose() {
   Post(event);
 }
 
+void FakePlatform::PostResize(float newWidth, float newHeight, SurfacePoint newOrigin) {
+  WindowEvent event;
+  event.kind = WindowEvent::Kind::Resize;
+  resizes_.push_back({newWidth, newHeight, newOrigin});
+  Post(event);
+}
+
 std::size_t FakePlatform::CountCalls(const std::string& prefix) const {
   std::size_t count = 0;
   for (const std::string& call : calls) {
@@ -95,7 +102,13 @@ std::optional<WindowEvent> FakePlatform::PeekMessage() {
   std::optional<WindowEvent> next = script_.front();
   script_.pop_front();
   if (next) {
-    static const char* const names[] = {"KeyDown", "MouseMove", "Close"};
+    static const char* const names[] = {"KeyDown", "MouseMove", "Close", "Resize"};
+    if (next->kind == WindowEvent::Kind::Resize && !resizes_.empty()) {
+      width = resizes_.front().width;
+      height = resizes_.front().height;
+      origin = resizes_.front().origin;
+      resizes_.pop_front();
+    }
     Record(std::string("PeekMessage:") + names[static_cast<int>(next->kind)]);
   }
   return next;

@@ -6,7 +6,8 @@
 // Checklist of what it supports:
 //  - process: scripted previous instance and command line; End throws Ended
 //  - message box: recorded, returns at once
-//  - window: recorded; a fixed client size and device context
+//  - window: recorded; a client size and origin that a scripted Resize
+//    changes, a fixed device context
 //  - pump: a script of messages, with "queue empty" marks between pumps
 //  - pixel format and context: scripted results, recorded with arguments
 //  - timer and sleep: virtual; Sleep advances the clock by what it asked for
@@ -61,6 +62,9 @@ class FakePlatform : public Platform {
   void PostKeyDown(std::int16_t keyCode = 65, std::int16_t shift = 0);
   void PostMouseMove(float x, float y, std::int16_t button = 0);
   void PostClose();
+  // Queues a change of the drawing area: once the pump hands it out, the
+  // fake answers the new client size and origin.
+  void PostResize(float newWidth, float newHeight, SurfacePoint newOrigin = {});
 
   std::size_t CountCalls(const std::string& prefix) const;
 
@@ -93,6 +97,12 @@ class FakePlatform : public Platform {
  private:
   void Record(std::string call);
   std::deque<std::optional<WindowEvent>> script_;
+  struct Area {
+    float width;
+    float height;
+    SurfacePoint origin;
+  };
+  std::deque<Area> resizes_;  // the areas of the queued Resize messages, in order
 };
 
 }  // namespace tovarin

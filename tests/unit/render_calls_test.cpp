@@ -142,6 +142,38 @@ TEST_F(RenderCallsTest, SetupViewPutsTheViewportOnTheClientArea) {
   EXPECT_EQ(log.back(), Gl("glViewport", {800, 424, 800, 600}));
 }
 
+// A change of the drawing area, handed out by a pump, sets the view again
+// exactly as the start does for the new client area: the size read, the
+// projection reset with the new aspect ratio, the viewport at the new origin
+// with the new size; the lights and the motion are left alone.
+TEST_F(RenderCallsTest, ResizeSetsTheViewAgainForTheNewClientArea) {
+  Form1 form(fake);
+  ASSERT_TRUE(form.InitGL());
+  fake.PostResize(1920, 1080, SurfacePoint{0, 0});
+  fake.PostQueueEmpty();
+  fake.PostResize(800, 600, SurfacePoint{800, 424});
+  Record();
+  form.DoEvents();
+  const double wide = static_cast<float>(1920.0 / 1080.0);
+  const std::vector<GlCall> first = {
+      On("PeekMessage:Resize"),
+      On("ScaleWidth"),
+      On("ScaleHeight"),
+      Gl("glMatrixMode", {GL_PROJECTION}),
+      Gl("glLoadIdentity"),
+      Gl("gluPerspective", {45, wide, 3, 40}),
+      On("ScaleWidth"),
+      On("ScaleHeight"),
+      Gl("glViewport", {0, 0, 1920, 1080}),
+  };
+  EXPECT_EQ(log, first);
+  Record();
+  form.DoEvents();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[5], Gl("gluPerspective", {45, static_cast<float>(800.0 / 600.0), 3, 40}));
+  EXPECT_EQ(log.back(), Gl("glViewport", {800, 424, 800, 600}));
+}
+
 // The frame as it must reach OpenGL and GLUT for a state, written out call by
 // call with each computed argument in its own precision.
 std::vector<GlCall> ExpectedFrame(const StateCase& s) {

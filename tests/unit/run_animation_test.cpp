@@ -170,6 +170,32 @@ TEST(RunAnimation, EachFrameShowsOnePassOfTheStateUpdate) {
   }
 }
 
+// A change of the drawing area between frames sets the view again and
+// nothing more: the motion goes on bit for bit as without it, and the pacing
+// is the same.
+TEST(RunAnimation, ResizeLeavesTheMotionUnchanged) {
+  constexpr int kFrames = 40;
+  SaverState expected;
+  StartMotion(expected);
+  Pcg32Source random;
+  int mismatches = 0;
+  Loop loop;
+  loop.onCall = [&](const std::string& call, int frames) {
+    if (!StartsWith(call, "SwapBuffers")) return;
+    AdvancePass(expected, random);
+    if (AnimatedBits(loop.form) != AnimatedBits(expected)) ++mismatches;
+    if (frames == 10) loop.fake.PostResize(1920, 1080);
+    if (frames == 20) loop.fake.PostResize(320, 240);
+    if (frames == kFrames) loop.fake.PostKeyDown();
+  };
+  ASSERT_TRUE(loop.Run(kFrames));
+  EXPECT_EQ(loop.frames, kFrames);
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(loop.fake.CountCalls("PeekMessage:Resize"), 2u);
+  EXPECT_EQ(loop.fake.sleeps, std::vector<std::uint32_t>(kFrames - 1, 50));
+  EXPECT_EQ(loop.fake.width, 320.0f);
+}
+
 struct WrapCase {
   std::uint32_t drawing;  // milliseconds a frame's drawing takes
   std::vector<std::uint32_t> sleeps;
