@@ -16,13 +16,17 @@ import harness
 # The system calls that open or create a file, and the starts of programs.
 TRACED = "trace=open,openat,openat2,creat,execve"
 WRITING = re.compile(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND")
+# The one file that the saver makes itself: its previous-instance lock, in
+# the runtime folder, created empty and opened read-only.
+INSTANCE_LOCK = re.compile(r'^\d+ openat\(\d+, "(tovarin-[0-9a-f]{16})", O_RDONLY\|O_CREAT\|O_NONBLOCK\|O_NOFOLLOW\|O_CLOEXEC, 0600\) = \d+$')
 
 
-def hostile_environment(x, folder):
+def hostile_environment(x, folder, runtime):
     """The display's environment with every known writer switched on; files
-    and folders that they would write all lie in `folder`."""
+    and folders that they would write all lie in `folder`; the runtime
+    folder is `runtime`."""
     named = lambda name: os.path.join(folder, name)
-    env = dict(x.env)
+    env = dict(x.env, XDG_RUNTIME_DIR=runtime)
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)  # libdbus would start a bus daemon
     env.update({
         "HOME": named("home"),
@@ -63,21 +67,23 @@ def snapshot(folder):
 class QuietEnvironment(unittest.TestCase):
     # The saver (ended by a key) and the about box (ended by its button):
     # exit code 0, nothing on standard output, no open of a file for
-    # writing, no program started, and the named files untouched.
+    # writing but the instance lock's in the runtime folder, no program
+    # started, and the named files untouched.
     def test_hostile_environment_writes_nothing(self):
         strace = shutil.which("strace")
         if strace is None:
             self.fail("strace is not installed (scripts/install-deps installs it)")
         for switch in ("/s", "/c"):
             with self.subTest(switch=switch), harness.XServer() as x, \
-                    tempfile.TemporaryDirectory(prefix="tovarin-quiet-") as folder:
+                    tempfile.TemporaryDirectory(prefix="tovarin-quiet-") as folder, \
+                    tempfile.TemporaryDirectory(prefix="tovarin-quiet-runtime-") as runtime:
                 os.mkdir(os.path.join(folder, "home"))
                 with open(os.path.join(folder, "dials"), "w") as dials:
                     dials.write("a file that is not a serial device\n")
                 before = snapshot(folder)
                 trace = os.path.join(tempfile.gettempdir(), f"tovarin-quiet-{os.getpid()}.trace")
                 program = x.start(strace, "-f", "-qq", "-e", TRACED, "-o", trace, harness.BINARY, switch,
-                                  env=hostile_environment(x, folder))
+                                  env=hostile_environment(x, folder, runtime))
                 try:
                     if switch == "/s":
                         harness.wait_until(lambda: saver_shown(x, program), what="the saver window")
@@ -95,6 +101,11 @@ class QuietEnvironment(unittest.TestCase):
                         os.unlink(trace)
                 writes = [c for c in calls if "open" in c.split("(")[0] or "creat(" in c
                           if WRITING.search(c) and "ENOENT" not in c]
+                locks = [INSTANCE_LOCK.match(c).group(1) for c in writes if INSTANCE_LOCK.match(c)]
+                self.assertEqual(len(locks), 1, writes)
+                self.assertEqual(os.listdir(runtime), locks, "the lock is the runtime folder's one file")
+                self.assertEqual(os.path.getsize(os.path.join(runtime, locks[0])), 0)
+                writes = [c for c in writes if not INSTANCE_LOCK.match(c)]
                 self.assertEqual(writes, [], "files opened for writing")
                 starts = [c for c in calls if "execve(" in c and "resumed" not in c]
                 self.assertEqual(len(starts), 1, f"programs started: {starts}")
