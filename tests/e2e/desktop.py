@@ -112,7 +112,25 @@ class UnixUser:
             except OSError:
                 pass
         harness.wait_until(lambda: not self.processes(), what=f"the processes of {self.name} to end")
+        self._remove_left_in_tmp()
         self._remove()
+
+    def _remove_left_in_tmp(self):
+        """Removes what the user left directly under /tmp (the saver's lock
+        folder, when the user had no runtime folder), its home aside."""
+        for name in os.listdir("/tmp"):
+            path = os.path.join("/tmp", name)
+            try:
+                if os.lstat(path).st_uid != self.uid:
+                    continue
+                if not os.path.islink(path) and os.path.samefile(path, self.home):
+                    continue
+            except OSError:
+                continue
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path, ignore_errors=True)
+            else:
+                os.unlink(path)
 
     def _remove(self):
         try:
