@@ -46,6 +46,16 @@ struct SurfacePoint {
   int y = 0;
 };
 
+// The Shift argument of the handlers: which of Shift, Ctrl and Alt are held,
+// either side of the keyboard.
+inline constexpr std::int16_t kShiftMask = 1;
+inline constexpr std::int16_t kCtrlMask = 2;
+inline constexpr std::int16_t kAltMask = 4;
+// The Button argument of the pointer's handler: which buttons are held.
+inline constexpr std::int16_t kLeftButton = 1;
+inline constexpr std::int16_t kRightButton = 2;
+inline constexpr std::int16_t kMiddleButton = 4;
+
 // One pending window message, as the pump hands it to the saver window.
 struct WindowEvent {
   enum class Kind {
@@ -58,8 +68,8 @@ struct WindowEvent {
   };
   Kind kind = Kind::KeyDown;
   std::int16_t KeyCode = 0;  // KeyDown: the key
-  std::int16_t Shift = 0;    // KeyDown, MouseMove: Shift = 1, Ctrl = 2, Alt = 4
-  std::int16_t Button = 0;   // MouseMove: left = 1, right = 2, middle = 4
+  std::int16_t Shift = 0;    // KeyDown, MouseMove: kShiftMask, kCtrlMask, kAltMask
+  std::int16_t Button = 0;   // MouseMove: kLeftButton, kRightButton, kMiddleButton
   float X = 0;               // MouseMove: pointer position in client pixels
   float Y = 0;
 };

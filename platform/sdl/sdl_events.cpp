@@ -20,9 +20,9 @@ WindowEvent KeyDownEvent(std::int16_t keyCode, Uint16 mod) {
 // Either side of a modifier counts.
 std::int16_t ShiftState(Uint16 mod) {
   std::int16_t shift = 0;
-  if (mod & KMOD_SHIFT) shift |= 1;
-  if (mod & KMOD_CTRL) shift |= 2;
-  if (mod & KMOD_ALT) shift |= 4;
+  if (mod & KMOD_SHIFT) shift |= kShiftMask;
+  if (mod & KMOD_CTRL) shift |= kCtrlMask;
+  if (mod & KMOD_ALT) shift |= kAltMask;
   return shift;
 }
 
@@ -31,12 +31,12 @@ std::int16_t ShiftState(Uint16 mod) {
 WindowEvent PointerMoveFromX(double xRoot, double yRoot, unsigned int state) {
   WindowEvent move;
   move.kind = WindowEvent::Kind::MouseMove;
-  if (state & Button1Mask) move.Button |= 1;
-  if (state & Button3Mask) move.Button |= 2;
-  if (state & Button2Mask) move.Button |= 4;
-  if (state & ShiftMask) move.Shift |= 1;
-  if (state & ControlMask) move.Shift |= 2;
-  if (state & Mod1Mask) move.Shift |= 4;
+  if (state & Button1Mask) move.Button |= kLeftButton;
+  if (state & Button3Mask) move.Button |= kRightButton;
+  if (state & Button2Mask) move.Button |= kMiddleButton;
+  if (state & ShiftMask) move.Shift |= kShiftMask;
+  if (state & ControlMask) move.Shift |= kCtrlMask;
+  if (state & Mod1Mask) move.Shift |= kAltMask;
   move.X = static_cast<float>(xRoot);
   move.Y = static_cast<float>(yRoot);
   return move;

@@ -11,7 +11,7 @@
 
 namespace tovarin {
 
-// Shift, Ctrl and Alt as the handlers count them: 1, 2 and 4.
+// Shift, Ctrl and Alt as the handlers count them (kShiftMask, kCtrlMask, kAltMask).
 std::int16_t ShiftState(Uint16 mod);
 
 // A pointer position on the screen, from an X pointer event (motion, or the
