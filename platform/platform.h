@@ -15,6 +15,10 @@
 
 namespace tovarin {
 
+// The application's title: the caption of every message box, and the first
+// line of the about message.
+inline constexpr char kApplicationTitle[] = "Tovarin";
+
 // The window's device context: the same value for the window's whole life.
 using HDC = std::uint32_t;
 // A rendering context, as a 32-bit value; 0 is "no context".

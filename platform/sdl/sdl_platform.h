@@ -61,9 +61,6 @@ typedef struct _XDisplay Display;
 
 namespace tovarin {
 
-// The caption of every message box.
-inline constexpr const char* kApplicationTitle = "Tovarin";
-
 class SdlPlatform final : public Platform {
  public:
   SdlPlatform(int argc, char** argv);

@@ -129,7 +129,7 @@ void Win32Platform::End() { ExitProcess(0); }
 // MessageBoxW: OK only, no icon, the application title as caption.
 void Win32Platform::MsgBox(std::string_view text) {
   const std::wstring wide = Utf16Of(text);
-  MessageBoxW(nullptr, wide.c_str(), kApplicationTitle, MB_OK);
+  MessageBoxW(nullptr, wide.c_str(), Utf16Of(kApplicationTitle).c_str(), MB_OK);
 }
 
 // The hidden saver window: its class with its own device context, the

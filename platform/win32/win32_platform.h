@@ -34,9 +34,6 @@
 
 namespace tovarin {
 
-// The caption of every message box.
-inline constexpr const wchar_t* kApplicationTitle = L"Tovarin";
-
 class Win32Platform final : public Platform {
  public:
   Win32Platform();
