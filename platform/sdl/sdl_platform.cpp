@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "platform/sdl/cursor_masks.h"
 #include "platform/sdl/display_faults.h"
@@ -34,8 +33,6 @@ namespace tovarin {
 
 namespace {
 
-// The window's one device context: the same value for the window's life.
-constexpr HDC kDeviceContext = 1;
 // The pixel formats that ChoosePixelFormat can name: the request as it was
 // made, and the closest one with any colour and depth sizes.
 constexpr int kExactFormat = 1;
@@ -212,7 +209,7 @@ SdlPlatform::SdlPlatform(int argc, char** argv) {
 SdlPlatform::~SdlPlatform() {
   if (!videoOpen_) return;
   if (glWindow_) SDL_GL_MakeCurrent(nullptr, nullptr);
-  for (const Context& context : contexts_) SDL_GL_DeleteContext(context.context);
+  for (void* context : contexts_.Contexts()) SDL_GL_DeleteContext(context);
   // The host's window is the host's: SDL would unmap it on the way out.
   if (window_ != nullptr && !hostWindow_) SDL_DestroyWindow(window_);
   if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
@@ -470,34 +467,29 @@ bool SdlPlatform::SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTO
 // A new context for the window's surface, not made current, as a handle
 // that is never reused; 0 when SDL cannot make one.
 HGLRC SdlPlatform::wglCreateContext(HDC hdc) {
-  if (hdc != kDeviceContext || !formatSet_ || nextContext_ == 0) return 0;
+  if (hdc != kDeviceContext || !formatSet_ || !contexts_.HasRoom()) return 0;
   SDL_Window* const previousWindow = SDL_GL_GetCurrentWindow();
   const SDL_GLContext previous = SDL_GL_GetCurrentContext();
   const SDL_GLContext context = SDL_GL_CreateContext(window_);
   if (context == nullptr) return 0;
   SDL_GL_MakeCurrent(previousWindow, previous);  // creating a context does not make it current
-  const HGLRC handle = nextContext_;
-  nextContext_ = nextContext_ == std::numeric_limits<HGLRC>::max() ? 0 : nextContext_ + 1;
-  contexts_.push_back(Context{handle, context});
-  return handle;
+  return contexts_.Add(context);
 }
 
 // Binds the context to the window; (any, 0) leaves no context current.
 bool SdlPlatform::wglMakeCurrent(HDC hdc, HGLRC hglrc) {
   if (!videoOpen_) return false;
   if (hglrc == 0) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
-  void* const context = FindContext(hglrc);
+  void* const context = contexts_.Find(hglrc);
   if (hdc != kDeviceContext || context == nullptr) return false;
   return SDL_GL_MakeCurrent(window_, context) == 0;
 }
 
 // Deletes the context; SDL first releases it if it is current.
 bool SdlPlatform::wglDeleteContext(HGLRC hglrc) {
-  const auto found = std::find_if(contexts_.begin(), contexts_.end(),
-                                  [hglrc](const Context& context) { return context.handle == hglrc; });
-  if (hglrc == 0 || found == contexts_.end()) return false;
-  SDL_GL_DeleteContext(found->context);
-  contexts_.erase(found);
+  void* const context = contexts_.Remove(hglrc);
+  if (context == nullptr) return false;
+  SDL_GL_DeleteContext(context);
   return true;
 }
 
@@ -682,14 +674,6 @@ int SdlPlatform::ChooseHostPixelFormat(const PIXELFORMATDESCRIPTOR& pfd) {
   }
   glWindow_ = true;
   return chosenFormat_;
-}
-
-// SDL's context behind a handle, or null.
-void* SdlPlatform::FindContext(HGLRC handle) const {
-  for (const Context& context : contexts_) {
-    if (context.handle == handle) return context.context;
-  }
-  return nullptr;
 }
 
 }  // namespace tovarin

@@ -53,6 +53,7 @@
 #include "platform/sdl/focus_keeper.h"
 #include "platform/sdl/screen_layout.h"
 #include "platform/sdl/single_instance.h"
+#include "platform/window_handles.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -90,17 +91,10 @@ class SdlPlatform final : public Platform {
   void Sleep(std::uint32_t milliseconds) override;
 
  private:
-  // One live rendering context: its handle and SDL's context.
-  struct Context {
-    HGLRC handle;
-    void* context;
-  };
-
   bool OpenVideo();
   [[noreturn]] void EndWithoutDisplay();
   SDL_Window* CreateWindow(bool openGl);
   std::pair<int, int> ClientSize();
-  void* FindContext(HGLRC handle) const;
 
   std::string commandLine_;
   SingleInstance instance_;
@@ -111,9 +105,8 @@ class SdlPlatform final : public Platform {
   bool glWindow_ = false;  // window_ carries an OpenGL surface
   int chosenFormat_ = 0;   // what ChoosePixelFormat found, 0 = nothing yet
   bool formatSet_ = false;
-  std::vector<Context> contexts_;
-  HGLRC nextContext_ = 1;
-  bool pumped_ = false;  // the system's queue was read in the current pump
+  ContextTable contexts_;  // SDL's contexts behind their handles
+  bool pumped_ = false;    // the system's queue was read in the current pump
 
   // The saver's own window over the screen, its monitors and its input.
   static int FilterEvent(void* self, SDL_Event* event);

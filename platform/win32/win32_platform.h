@@ -31,6 +31,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/instance_mutex.h"
+#include "platform/window_handles.h"
 
 namespace tovarin {
 
@@ -67,22 +68,13 @@ class Win32Platform final : public Platform {
   bool HandleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
  private:
-  // One live rendering context: its handle and the system's.
-  struct Context {
-    HGLRC handle;
-    void* context;
-  };
-
-  void* FindContext(HGLRC handle) const;
-
   InstanceMutex instance_;
   void* window_ = nullptr;           // HWND of the saver window, once created
   void* dc_ = nullptr;               // its own device context
   void* cursor_ = nullptr;           // its invisible cursor
   std::vector<WindowEvent> events_;  // translated, not yet handed out
   std::size_t nextEvent_ = 0;
-  std::vector<Context> contexts_;
-  HGLRC nextContext_ = 1;
+  ContextTable contexts_;  // the system's contexts behind their handles
 };
 
 }  // namespace tovarin
