@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sdl/cursor_masks.h"
 #include "platform/sdl/display_faults.h"
 #include "platform/sdl/focus_keeper.h"
 #include "platform/sdl/host_window.h"
@@ -27,6 +26,7 @@
 #include "platform/sdl/process_end.h"
 #include "platform/sdl/quiet_environment.h"
 #include "platform/sdl/screen_layout.h"
+#include "platform/sdl/sdl_cursor_bits.h"
 #include "platform/sdl/sdl_events.h"
 
 namespace tovarin {

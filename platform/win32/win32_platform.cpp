@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/cursor_masks.h"
+#include "platform/invisible_cursor.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/window_messages.h"
 

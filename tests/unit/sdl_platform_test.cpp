@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/cursor_masks.h"
 #include "platform/sdl/monotonic_clock.h"
+#include "platform/sdl/sdl_cursor_bits.h"
 #include "platform/sdl/sdl_events.h"
 #include "render/pixel_format_request.h"
 #include "tests/unit/display_test.h"
