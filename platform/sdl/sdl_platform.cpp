@@ -28,6 +28,7 @@
 #include "platform/sdl/screen_layout.h"
 #include "platform/sdl/sdl_cursor_bits.h"
 #include "platform/sdl/sdl_events.h"
+#include "platform/sdl/x_window.h"
 
 namespace tovarin {
 
@@ -56,65 +57,6 @@ constexpr unsigned long kBackgroundLevel = 200;
 // such looks a pump asks X nothing, so the pumps stay as quick as the loop's
 // pacing needs them.
 constexpr std::uint32_t kFocusCheckMilliseconds = 250;
-
-// The X display and window behind an SDL window; the display null where SDL
-// does not draw on X.
-struct XWindowOf {
-  Display* display = nullptr;
-  Window window = 0;
-};
-XWindowOf XWindow(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
-  return XWindowOf{info.info.x11.display, info.info.x11.window};
-}
-
-// Marks a window that the window manager is to manage as full screen before
-// it is mapped, so that it is mapped full screen at once: on Xwayland, whose
-// compositor gives the keyboard only to windows that it manages, the saver's
-// window is such a window.
-void MarkFullScreen(SDL_Window* window) {
-  const XWindowOf x = XWindow(window);
-  if (x.display == nullptr) return;
-  Atom states[] = {XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", False),
-                   XInternAtom(x.display, "_NET_WM_STATE_SKIP_TASKBAR", False)};
-  XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_STATE", False), XA_ATOM, 32,
-                  PropModeReplace, reinterpret_cast<unsigned char*>(states), 2);
-}
-
-// One channel's level (0 to 255) placed in a visual's channel mask.
-unsigned long ChannelBits(unsigned long mask, unsigned long level) {
-  if (mask == 0) return 0;
-  int shift = 0;
-  while (((mask >> shift) & 1) == 0) ++shift;
-  const unsigned long top = mask >> shift;
-  return ((level * top + 127) / 255) << shift;
-}
-
-// Gives the window its background colour, which the X server paints itself.
-// A direct-colour visual (whose colour map SDL fills with even ramps) takes
-// the colour's bits as they are, a read-only colour map the nearest colour.
-void SetBackground(SDL_Window* window) {
-  const XWindowOf x = XWindow(window);
-  if (x.display == nullptr) return;
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(x.display, x.window, &attributes) == 0 || attributes.visual == nullptr) return;
-  const Visual& visual = *attributes.visual;
-  unsigned long pixel = 0;
-  if (visual.c_class == TrueColor || visual.c_class == DirectColor) {
-    pixel = ChannelBits(visual.red_mask, kBackgroundLevel) |
-            ChannelBits(visual.green_mask, kBackgroundLevel) |
-            ChannelBits(visual.blue_mask, kBackgroundLevel);
-  } else {
-    XColor colour{};
-    colour.red = colour.green = colour.blue = static_cast<unsigned short>(kBackgroundLevel * 257);
-    colour.flags = DoRed | DoGreen | DoBlue;
-    if (XAllocColor(x.display, attributes.colormap, &colour) == 0) return;
-    pixel = colour.pixel;
-  }
-  XSetWindowBackground(x.display, x.window, pixel);
-}
 
 // Keeps a child that SDL forks for a message box from outliving the
 // program: killed with it, so no box stays on the screen alone.
@@ -577,13 +519,12 @@ SDL_Window* SdlPlatform::CreateWindow(bool openGl) {
   SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, layout_.xwayland ? "0" : "1");
   SDL_Window* window = SDL_CreateWindow("Form1", 0, 0, bounds.w, bounds.h, flags);
   if (window == nullptr) return nullptr;
-  SetBackground(window);
+  SetWindowBackground(window, kBackgroundLevel);
   if (layout_.xwayland) MarkFullScreen(window);
   if (layout_.monitors.empty()) {
-    const XWindowOf x = XWindow(window);
-    XWindowAttributes attributes;
-    if (x.display != nullptr && XGetWindowAttributes(x.display, x.window, &attributes) != 0) {
-      layout_ = QueryScreenLayout(x.display, XScreenNumberOfScreen(attributes.screen));
+    const int screen = ScreenNumberOf(window);
+    if (screen >= 0) {
+      layout_ = QueryScreenLayout(XWindow(window).display, screen);
     } else {
       layout_ = ArrangeScreenLayout(bounds.w, bounds.h, {}, 0);
     }
@@ -661,7 +602,7 @@ int SdlPlatform::ChooseHostPixelFormat(const PIXELFORMATDESCRIPTOR& pfd) {
   const bool openGl =
       hostVisual_ != 0 && glLibraryLoaded_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0;
   if (!openGl) return 0;
-  const HostVisual visual = DescribeHostVisual(DisplayOfSdlWindow(window_), hostVisual_);
+  const HostVisual visual = DescribeHostVisual(XWindow(window_).display, hostVisual_);
   switch (MatchHostVisual(visual, pfd)) {
     case HostFormatMatch::NoSurface:
       return 0;
