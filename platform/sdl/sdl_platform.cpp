@@ -51,13 +51,6 @@ constexpr Uint32 kWindowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_
 // the system colours (Windows' default for it is 200, 200, 200).
 constexpr unsigned long kBackgroundLevel = 200;
 
-// How often, in milliseconds, the saver asks X where the focus is when no
-// focus event has told it of a change, and, while the focus is elsewhere,
-// whether a grab that another client took from it has ended. Between two
-// such looks a pump asks X nothing, so the pumps stay as quick as the loop's
-// pacing needs them.
-constexpr std::uint32_t kFocusCheckMilliseconds = 250;
-
 // Keeps a child that SDL forks for a message box from outliving the
 // program: killed with it, so no box stays on the screen alone.
 pid_t programPid = 0;
@@ -230,39 +223,13 @@ void SdlPlatform::ShowWindow() {
   shown_ = true;
 }
 
-// A window that took the focus from the shown saver window gives it back at
-// once: the saver raises its window and takes the focus, unless another
-// client grabs the keyboard (a screen locker), whose grab it leaves alone and
-// only looks, now and then, whether it has ended.
+// The shown window takes the focus back when another window took it
+// (focus_keeper.h); SDL's call raises the window and gives it the focus.
 void SdlPlatform::KeepFocus() {
   if (!shown_) return;
-  const std::uint32_t now = MonotonicMilliseconds();
-  if (!focusMoved_ && now - lastFocusCheck_ < kFocusCheckMilliseconds) return;
   const XWindowOf x = XWindow(window_);
   if (x.display == nullptr) return;
-  const bool moved = focusMoved_;
-  focusMoved_ = false;
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(x.display, &focus, &revert);
-  if (focus == x.window) {
-    lastFocusCheck_ = now;
-    return;
-  }
-  if (focus_.OthersGrab()) {
-    // A focus event alone does not bring the check of the grab forward.
-    if (moved && now - lastFocusCheck_ < kFocusCheckMilliseconds) return;
-    lastFocusCheck_ = now;
-    // A grab of a moment, let go at once, tells whether another client
-    // still holds one; it is made only while the focus is elsewhere.
-    if (XGrabKeyboard(x.display, x.window, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
-      return;
-    }
-    XUngrabKeyboard(x.display, CurrentTime);
-    focus_.GrabEnded();
-  }
-  lastFocusCheck_ = now;
-  SDL_SetWindowInputFocus(window_);  // raises the window and gives it the focus
+  if (focus_.TakeFocusBack(x.display, x.window, MonotonicMilliseconds())) SDL_SetWindowInputFocus(window_);
 }
 
 // Takes what the saver needs from X's own events, in their order, before SDL
@@ -274,6 +241,7 @@ int SdlPlatform::FilterEvent(void* self, SDL_Event* event) {
   const XEvent& x = event->syswm.msg->msg.x11.event;
   if (platform.window_ == nullptr || platform.hostWindow_) return 0;
   if (x.type != GenericEvent && x.xany.window != XWindow(platform.window_).window) return 0;
+  platform.focus_.OnXEvent(x, XWindow(platform.window_).window);
   switch (x.type) {
     case MotionNotify:
       if (x.xmotion.same_screen) {
@@ -300,11 +268,6 @@ int SdlPlatform::FilterEvent(void* self, SDL_Event* event) {
         platform.pointerMoves_.push_back(
             PointerMoveFromX(x.xcrossing.x_root, x.xcrossing.y_root, x.xcrossing.state));
       }
-      break;
-    case FocusIn:
-    case FocusOut:
-      platform.focus_.OnFocusEvent(x.type == FocusIn, x.xfocus.mode, x.xfocus.detail);
-      platform.focusMoved_ = true;
       break;
     default:
       break;

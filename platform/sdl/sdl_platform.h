@@ -114,9 +114,7 @@ class SdlPlatform final : public Platform {
   void KeepFocus();
   ScreenLayout layout_;                   // found when the first window is made
   bool shown_ = false;                    // ShowWindow has mapped the window
-  FocusKeeper focus_;                     // what the focus events tell of grabs
-  std::uint32_t lastFocusCheck_ = 0;      // MonotonicMilliseconds of the last look at the focus
-  bool focusMoved_ = false;               // a focus event came since that look
+  FocusKeeper focus_;                     // the keyboard focus kept on the window
   std::deque<WindowEvent> pointerMoves_;  // X's pointer events, not yet handed out
   int inputOpcode_ = 0;                   // the X Input extension's, once asked; -1: none
 
