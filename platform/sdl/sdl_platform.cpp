@@ -2,10 +2,6 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 #include <langinfo.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -100,26 +96,6 @@ void SetGlAttributes(int colourBits, int depthBits, bool doubleBuffer) {
   SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, doubleBuffer ? 1 : 0);
-}
-
-// SDL asks the X Input extension for the pointer's motion over its windows
-// (where the server has multi-touch), and X then sends no core motion
-// events: the motion comes as the extension's device events, whose data
-// lives while SDL handles the event.
-std::optional<WindowEvent> PointerMoveFromInput(const XGenericEventCookie& cookie, int opcode,
-                                                Window window) {
-  if (cookie.extension != opcode || cookie.evtype != XI_Motion || cookie.data == nullptr) return std::nullopt;
-  const auto& motion = *static_cast<const XIDeviceEvent*>(cookie.data);
-  if (motion.event != window) return std::nullopt;
-  // The buttons as X's core events count them, bit n for button n.
-  unsigned int state = static_cast<unsigned int>(motion.mods.effective);
-  const unsigned int buttonMasks[] = {Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask};
-  for (int button = 1; button <= 5; ++button) {
-    if (button < motion.buttons.mask_len * 8 && XIMaskIsSet(motion.buttons.mask, button)) {
-      state |= buttonMasks[button - 1];
-    }
-  }
-  return PointerMoveFromX(motion.root_x, motion.root_y, state);
 }
 
 }  // namespace
@@ -236,42 +212,18 @@ void SdlPlatform::KeepFocus() {
 // handles them: the pointer on the screen and why the focus moved. SDL's
 // copy of the X event lives only during this call, so it goes no further.
 int SdlPlatform::FilterEvent(void* self, SDL_Event* event) {
-  if (event->type != SDL_SYSWMEVENT) return 1;
+  const _XEvent* x = XEventOf(*event);
+  if (x == nullptr) return 1;
   auto& platform = *static_cast<SdlPlatform*>(self);
-  const XEvent& x = event->syswm.msg->msg.x11.event;
   if (platform.window_ == nullptr || platform.hostWindow_) return 0;
-  if (x.type != GenericEvent && x.xany.window != XWindow(platform.window_).window) return 0;
-  platform.focus_.OnXEvent(x, XWindow(platform.window_).window);
-  switch (x.type) {
-    case MotionNotify:
-      if (x.xmotion.same_screen) {
-        platform.pointerMoves_.push_back(
-            PointerMoveFromX(x.xmotion.x_root, x.xmotion.y_root, x.xmotion.state));
-      }
-      break;
-    case GenericEvent: {
-      const XWindowOf own = XWindow(platform.window_);
-      if (own.display == nullptr) break;
-      if (const std::optional<WindowEvent> move =
-              PointerMoveFromInput(x.xcookie, platform.InputOpcode(own.display), own.window)) {
-        platform.pointerMoves_.push_back(*move);
-      }
-      break;
-    }
-    case EnterNotify:
-      // Xwayland knows where the pointer is only once the compositor has
-      // told it, after the window is mapped: the position at which the
-      // pointer enters a newly mapped window may be an old one, which the
-      // compositor's true one then replaces as if the pointer had jumped.
-      // There the first motion event is the first true position.
-      if (x.xcrossing.same_screen && !platform.layout_.xwayland) {
-        platform.pointerMoves_.push_back(
-            PointerMoveFromX(x.xcrossing.x_root, x.xcrossing.y_root, x.xcrossing.state));
-      }
-      break;
-    default:
-      break;
+  const XWindowOf own = XWindow(platform.window_);
+  // On Xwayland the pointer's first true position is its first motion.
+  const bool enterCounts = !platform.layout_.xwayland;
+  if (const std::optional<WindowEvent> move =
+          platform.pointer_.MoveOf(*x, own.display, own.window, enterCounts)) {
+    platform.pointerMoves_.push_back(*move);
   }
+  platform.focus_.OnXEvent(*x, own.window);
   return 0;
 }
 
@@ -286,16 +238,6 @@ float SdlPlatform::ScaleHeight() { return static_cast<float>(ClientSize().second
 
 // The same handle for the window's whole life.
 HDC SdlPlatform::GetDC() { return kDeviceContext; }
-
-// The X Input extension's number on the display, asked once; -1 for none.
-int SdlPlatform::InputOpcode(Display* display) {
-  if (inputOpcode_ == 0) {
-    int event = 0;
-    int error = 0;
-    if (!XQueryExtension(display, "XInputExtension", &inputOpcode_, &event, &error)) inputOpcode_ = -1;
-  }
-  return inputOpcode_;
-}
 
 // Reads the system's queue once per pump, then hands out what is waiting,
 // skipping what the saver does not handle (a click alone, for instance):

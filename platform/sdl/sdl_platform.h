@@ -52,13 +52,13 @@
 #include "platform/platform.h"
 #include "platform/sdl/focus_keeper.h"
 #include "platform/sdl/screen_layout.h"
+#include "platform/sdl/sdl_events.h"
 #include "platform/sdl/single_instance.h"
 #include "platform/window_handles.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
 union SDL_Event;
-typedef struct _XDisplay Display;
 
 namespace tovarin {
 
@@ -110,13 +110,12 @@ class SdlPlatform final : public Platform {
 
   // The saver's own window over the screen, its monitors and its input.
   static int FilterEvent(void* self, SDL_Event* event);
-  int InputOpcode(Display* display);
   void KeepFocus();
   ScreenLayout layout_;                   // found when the first window is made
   bool shown_ = false;                    // ShowWindow has mapped the window
   FocusKeeper focus_;                     // the keyboard focus kept on the window
+  XPointerEvents pointer_;                // the pointer's moves in X's own events
   std::deque<WindowEvent> pointerMoves_;  // X's pointer events, not yet handed out
-  int inputOpcode_ = 0;                   // the X Input extension's, once asked; -1: none
 
   // The host's window (XSCREENSAVER_WINDOW), used in place of one of our own.
   void UseHostWindow(const char* value);
