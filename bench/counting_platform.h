@@ -38,6 +38,7 @@ class CountingPlatform final : public Platform {
   bool SwapBuffers(HDC hdc) override;
   std::uint32_t timeGetTime() override { return inner_.timeGetTime(); }
   void Sleep(std::uint32_t milliseconds) override { inner_.Sleep(milliseconds); }
+  bool GlutDisplayOpens() override { return inner_.GlutDisplayOpens(); }
 
  private:
   Platform& inner_;

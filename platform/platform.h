@@ -4,8 +4,9 @@
 // above platform/ sees the window system: events arrive as plain values, the
 // window and its rendering contexts as small integer handles.
 //
-// Backends: platform/sdl (the real one, SDL2 on X11) and platform/fake (the
-// test double, which records every call and keeps a virtual clock).
+// Backends: platform/sdl (SDL2 on X11), platform/win32 (the Win32 API) and
+// platform/fake (the test double, which records every call and keeps a
+// virtual clock).
 #pragma once
 
 #include <cstdint>
@@ -139,6 +140,12 @@ class Platform {
   virtual std::uint32_t timeGetTime() = 0;
   // Waits at least the given number of milliseconds, without spinning.
   virtual void Sleep(std::uint32_t milliseconds) = 0;
+
+  // --- GLUT's display ---------------------------------------------------
+  // True when glutInit will find the display that it opens by itself:
+  // where it cannot, freeglut ends the process inside glutInit, so GLUT is
+  // then left alone and its shapes are not drawn.
+  virtual bool GlutDisplayOpens() = 0;
 };
 
 }  // namespace tovarin

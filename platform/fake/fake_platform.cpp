@@ -162,4 +162,10 @@ void FakePlatform::Sleep(std::uint32_t milliseconds) {
   Record("Sleep:" + std::to_string(milliseconds));
 }
 
+// The scripted answer; GLUT itself then opens the test's own display.
+bool FakePlatform::GlutDisplayOpens() {
+  Record("GlutDisplayOpens");
+  return glutDisplayOpens;
+}
+
 }  // namespace tovarin

@@ -11,6 +11,7 @@
 //  - pump: a script of messages, with "queue empty" marks between pumps
 //  - pixel format and context: scripted results, recorded with arguments
 //  - timer and sleep: virtual; Sleep advances the clock by what it asked for
+//  - GLUT's display: a scripted answer
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,7 @@ class FakePlatform : public Platform {
   HDC dc = 0x44C;
   int pixelFormat = 1;           // ChoosePixelFormat's answer; 0 = none
   HGLRC contextToCreate = 0x10;  // wglCreateContext's answer; 0 = failure
+  bool glutDisplayOpens = true;  // GlutDisplayOpens' answer
   // Readings that timeGetTime returns first, in order; once they are used
   // up it returns the virtual clock `now`.
   std::deque<std::uint32_t> clockReadings;
@@ -89,6 +91,7 @@ class FakePlatform : public Platform {
   bool SwapBuffers(HDC hdc) override;
   std::uint32_t timeGetTime() override;
   void Sleep(std::uint32_t milliseconds) override;
+  bool GlutDisplayOpens() override;
 
   // The last request handed to ChoosePixelFormat and SetPixelFormat.
   std::optional<PIXELFORMATDESCRIPTOR> chosenRequest;

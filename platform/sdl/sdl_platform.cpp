@@ -353,6 +353,9 @@ std::uint32_t SdlPlatform::timeGetTime() { return MonotonicMilliseconds(); }
 // Sleeps at least that long, without spinning.
 void SdlPlatform::Sleep(std::uint32_t milliseconds) { SleepMilliseconds(milliseconds); }
 
+// glutInit opens the display that DISPLAY names, on a connection of its own.
+bool SdlPlatform::GlutDisplayOpens() { return DisplayOffersGlx(); }
+
 // Starts SDL's video on the X display once. The hints go first: they are
 // read when video starts.
 bool SdlPlatform::OpenVideo() {

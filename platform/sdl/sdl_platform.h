@@ -89,6 +89,7 @@ class SdlPlatform final : public Platform {
   bool SwapBuffers(HDC hdc) override;
   std::uint32_t timeGetTime() override;
   void Sleep(std::uint32_t milliseconds) override;
+  bool GlutDisplayOpens() override;
 
  private:
   bool OpenVideo();

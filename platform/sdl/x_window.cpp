@@ -1,5 +1,6 @@
 #include "platform/sdl/x_window.h"
 
+#include <GL/glx.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -32,6 +33,15 @@ XWindowOf XWindow(SDL_Window* window) {
 const _XEvent* XEventOf(const SDL_Event& event) {
   if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr) return nullptr;
   return &event.syswm.msg->msg.x11.event;
+}
+
+// Asked on a connection of its own, closed again, as glutInit opens its own.
+bool DisplayOffersGlx() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const bool glx = glXQueryExtension(display, nullptr, nullptr) == True;
+  XCloseDisplay(display);
+  return glx;
 }
 
 // Asked of the window's attributes.

@@ -1,6 +1,7 @@
 // The X window behind an SDL window, and what the backend does to it with
 // Xlib itself, where SDL has no call for it: its background, its marking
-// as full screen, and X's own events of it.
+// as full screen, and X's own events of it; and whether the display offers
+// GLUT what it needs.
 #pragma once
 
 // Xlib's and SDL's types, named without their headers and Xlib's macros.
@@ -32,6 +33,10 @@ int ScreenNumberOf(SDL_Window* window);
 // once: on Xwayland, whose compositor gives the keyboard only to windows
 // that it manages, the saver's window is such a window.
 void MarkFullScreen(SDL_Window* window);
+
+// True when the display that DISPLAY names opens and offers GLX, the two
+// checks whose failure ends the process inside freeglut's glutInit.
+bool DisplayOffersGlx();
 
 // Gives the window a grey background of that level (0 to 255) in each
 // channel, which the X server paints itself until the first frame.

@@ -271,4 +271,8 @@ std::uint32_t Win32Platform::timeGetTime() { return ::timeGetTime(); }
 // The system's sleep.
 void Win32Platform::Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
 
+// freeglut for Windows opens no display in glutInit (it registers its window
+// class and reads the screen's size), so nothing there can end the process.
+bool Win32Platform::GlutDisplayOpens() { return true; }
+
 }  // namespace tovarin

@@ -61,6 +61,7 @@ class Win32Platform final : public Platform {
   bool SwapBuffers(HDC hdc) override;
   std::uint32_t timeGetTime() override;
   void Sleep(std::uint32_t milliseconds) override;
+  bool GlutDisplayOpens() override;
 
   // The window procedure's part: queues the event that a message of the
   // saver window stands for; true when the message is the saver's alone
