@@ -113,7 +113,7 @@ class Platform {
   // Where the client area's lower left corner lies in the drawing surface:
   // (0, 0) where the two are one, elsewhere where the surface is larger (a
   // window over several monitors whose client area is the primary monitor).
-  virtual SurfacePoint ClientOrigin() { return {}; }
+  virtual SurfacePoint ClientOrigin() = 0;
   // The window's own device context.
   virtual HDC GetDC() = 0;
 
@@ -149,3 +149,29 @@ class Platform {
 };
 
 }  // namespace tovarin
+
+// Every call of the contract, declared for a backend's class in one line:
+// the contract is spelled out once, above, and each backend defines every
+// call in its own source, in its system's terms.
+#define TOVARIN_PLATFORM_CALLS                                                         \
+  bool PrevInstance() override;                                                        \
+  std::string CommandLine() override;                                                  \
+  [[noreturn]] void End() override;                                                    \
+  void MsgBox(std::string_view text) override;                                         \
+  void CreateSaverWindow() override;                                                   \
+  void ShowWindow() override;                                                          \
+  void SetScaleModePixels() override;                                                  \
+  float ScaleWidth() override;                                                         \
+  float ScaleHeight() override;                                                        \
+  SurfacePoint ClientOrigin() override;                                                \
+  HDC GetDC() override;                                                                \
+  std::optional<WindowEvent> PeekMessage() override;                                   \
+  int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override;           \
+  bool SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& pfd) override; \
+  HGLRC wglCreateContext(HDC hdc) override;                                            \
+  bool wglMakeCurrent(HDC hdc, HGLRC hglrc) override;                                  \
+  bool wglDeleteContext(HGLRC hglrc) override;                                         \
+  bool SwapBuffers(HDC hdc) override;                                                  \
+  std::uint32_t timeGetTime() override;                                                \
+  void Sleep(std::uint32_t milliseconds) override;                                     \
+  bool GlutDisplayOpens() override;

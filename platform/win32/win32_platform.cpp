@@ -197,6 +197,9 @@ float Win32Platform::ScaleHeight() {
   return static_cast<float>(client.bottom - client.top);
 }
 
+// The window is its own client area, over one monitor.
+SurfacePoint Win32Platform::ClientOrigin() { return {}; }
+
 // The same handle for the window's whole life.
 HDC Win32Platform::GetDC() { return kDeviceContext; }
 

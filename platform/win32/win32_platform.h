@@ -42,26 +42,7 @@ class Win32Platform final : public Platform {
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
 
-  bool PrevInstance() override;
-  std::string CommandLine() override;
-  [[noreturn]] void End() override;
-  void MsgBox(std::string_view text) override;
-  void CreateSaverWindow() override;
-  void ShowWindow() override;
-  void SetScaleModePixels() override;
-  float ScaleWidth() override;
-  float ScaleHeight() override;
-  HDC GetDC() override;
-  std::optional<WindowEvent> PeekMessage() override;
-  int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override;
-  bool SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& pfd) override;
-  HGLRC wglCreateContext(HDC hdc) override;
-  bool wglMakeCurrent(HDC hdc, HGLRC hglrc) override;
-  bool wglDeleteContext(HGLRC hglrc) override;
-  bool SwapBuffers(HDC hdc) override;
-  std::uint32_t timeGetTime() override;
-  void Sleep(std::uint32_t milliseconds) override;
-  bool GlutDisplayOpens() override;
+  TOVARIN_PLATFORM_CALLS
 
   // The window procedure's part: queues the event that a message of the
   // saver window stands for; true when the message is the saver's alone
