@@ -12,6 +12,9 @@
 //  - pixel format and context: scripted results, recorded with arguments
 //  - timer and sleep: virtual; Sleep advances the clock by what it asked for
 //  - GLUT's display: a scripted answer
+//
+// Not supported: drawing. The fake has no window and no OpenGL of its own;
+// the tests that render make a real context themselves (gl_fixture.h).
 #pragma once
 
 #include <cstdint>

@@ -41,6 +41,22 @@
 //    standard error that names the display, and exit code 1; so do a
 //    display that does not answer while it is opened (after a few seconds)
 //    and a display that goes away while the program runs (display_faults.h)
+//  - GLUT's display: the display that DISPLAY names, opened and asked for
+//    GLX (x_window.h)
+//
+// Not supported:
+//  - Resize: a change of the screen's size or monitors, or of the host's
+//    window, while the saver runs is not followed; the client area stays
+//    what it was when the window was made
+//  - Wayland without Xwayland (the shapes are drawn through GLUT on X11)
+//  - pointer buttons beyond the three, and the wheel: they count for nothing
+//
+// Where the system calls live: x_window.h (the X window behind SDL's, its
+// background and full-screen marking), sdl_events.h (SDL's and X's events
+// as messages), focus_keeper.h (the keyboard focus), host_window.h,
+// screen_layout.h, single_instance.h, display_faults.h, process_end.h,
+// monotonic_clock.h, quiet_environment.h, sdl_cursor_bits.h; this file
+// translates the contract's calls into them and into SDL's.
 #pragma once
 
 #include <cstdint>

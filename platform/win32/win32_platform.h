@@ -22,6 +22,16 @@
 //    PIXELFORMATDESCRIPTOR; contexts as small 32-bit handles
 //  - timer and sleep: timeGetTime (winmm) and Sleep (kernel32); no timer
 //    resolution of the backend's own
+//  - GLUT's display: always there (freeglut for Windows opens none)
+//
+// Not supported:
+//  - more than one monitor: the window covers the monitor it is maximised
+//    on (the primary one); the others stay as they are, and the client area
+//    is the whole window (ClientOrigin (0, 0))
+//  - Resize: a change of the display's mode (WM_DISPLAYCHANGE) is not
+//    followed
+//  - the foreground taken by another program does not end the saver; only
+//    keys, the pointer's motion and a close do
 #pragma once
 
 #include <cstdint>
