@@ -25,9 +25,9 @@
 //  - GLUT's display: always there (freeglut for Windows opens none)
 //
 // Not supported:
-//  - more than one monitor: the window covers the monitor it is maximised
-//    on (the primary one); the others stay as they are, and the client area
-//    is the whole window (ClientOrigin (0, 0))
+//  - more than one monitor: the window covers the one monitor that it is
+//    maximised on; the others stay as they are, and the client area is the
+//    whole window (ClientOrigin (0, 0))
 //  - Resize: a change of the display's mode (WM_DISPLAYCHANGE) is not
 //    followed
 //  - the foreground taken by another program does not end the saver; only
