@@ -18,7 +18,7 @@ TRACED = "trace=open,openat,openat2,creat,execve"
 WRITING = re.compile(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND")
 # The one file that the saver makes itself: its previous-instance lock, in
 # the runtime folder, created empty and opened read-only.
-INSTANCE_LOCK = re.compile(r'^\d+ openat\(\d+, "(tovarin-[0-9a-f]{16})", O_RDONLY\|O_CREAT\|O_NONBLOCK\|O_NOFOLLOW\|O_CLOEXEC, 0600\) = \d+$')
+INSTANCE_LOCK = re.compile(r'^\d+\s+openat\(\d+, "(tovarin-[0-9a-f]{16})", O_RDONLY\|O_CREAT\|O_NONBLOCK\|O_NOFOLLOW\|O_CLOEXEC, 0600\) = \d+$')
 
 
 def hostile_environment(x, folder, runtime):
