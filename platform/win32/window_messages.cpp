@@ -3,10 +3,58 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <algorithm>
+
 namespace tovarin {
 
+namespace {
+
+// The one message of the activation trio that a change of the foreground
+// brings: true for a window made active, false for one that no longer is,
+// nothing for any other message.
+std::optional<bool> ActivationOf(std::uint32_t message, std::uintptr_t wParam) {
+  switch (message) {
+    case WM_ACTIVATEAPP:
+    case WM_NCACTIVATE:
+      return wParam != FALSE;
+    case WM_ACTIVATE:
+      // The low word: WA_INACTIVE, WA_ACTIVE or WA_CLICKACTIVE; the high
+      // word says whether the window is minimised.
+      return LOWORD(wParam) != WA_INACTIVE;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+SaverLayout CoverLayout(const ScreenRect& virtualScreen, const ScreenRect& primary) {
+  SaverLayout layout;
+  layout.window = ScreenRect{virtualScreen.x, virtualScreen.y, std::max(virtualScreen.width, 0),
+                             std::max(virtualScreen.height, 0)};
+  const long left = std::max<long>(primary.x, layout.window.x);
+  const long top = std::max<long>(primary.y, layout.window.y);
+  const long right = std::min<long>(static_cast<long>(primary.x) + primary.width,
+                                    static_cast<long>(layout.window.x) + layout.window.width);
+  const long bottom = std::min<long>(static_cast<long>(primary.y) + primary.height,
+                                     static_cast<long>(layout.window.y) + layout.window.height);
+  if (right <= left || bottom <= top) {
+    layout.client = layout.window;
+  } else {
+    layout.client = ScreenRect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                               static_cast<int>(bottom - top)};
+  }
+  return layout;
+}
+
+SurfacePoint ClientOriginOf(const SaverLayout& layout) {
+  const int left = layout.client.x - layout.window.x;
+  const int top = layout.client.y - layout.window.y;
+  return SurfacePoint{left, layout.window.height - (top + layout.client.height)};
+}
+
 std::optional<WindowEvent> EventOfMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
-                                          std::int16_t shift) {
+                                          std::int16_t shift, ScreenPoint clientOnScreen) {
   WindowEvent event;
   switch (message) {
     case WM_KEYDOWN:
@@ -18,8 +66,9 @@ std::optional<WindowEvent> EventOfMessage(std::uint32_t message, std::uintptr_t 
     case WM_MOUSEMOVE: {
       event.kind = WindowEvent::Kind::MouseMove;
       const auto l = static_cast<LPARAM>(lParam);
-      event.X = static_cast<float>(GET_X_LPARAM(l));
-      event.Y = static_cast<float>(GET_Y_LPARAM(l));
+      // In 64 bits: a client position and an offset each within 32 bits.
+      event.X = static_cast<float>(static_cast<long long>(GET_X_LPARAM(l)) + clientOnScreen.x);
+      event.Y = static_cast<float>(static_cast<long long>(GET_Y_LPARAM(l)) + clientOnScreen.y);
       std::int16_t button = 0;
       if ((wParam & MK_LBUTTON) != 0) button |= 1;
       if ((wParam & MK_RBUTTON) != 0) button |= 2;
@@ -34,6 +83,16 @@ std::optional<WindowEvent> EventOfMessage(std::uint32_t message, std::uintptr_t 
     default:
       return std::nullopt;
   }
+}
+
+bool ForegroundWatch::Lost(std::uint32_t message, std::uintptr_t wParam) {
+  const std::optional<bool> active = ActivationOf(message, wParam);
+  if (!active) return false;
+  if (*active) {
+    held_ = true;
+    return false;
+  }
+  return held_;
 }
 
 std::int16_t ShiftStateNow() {

@@ -1,5 +1,6 @@
 // The saver window's messages as the plain events of platform.h: the one
-// place where a Windows message becomes a WindowEvent.
+// place where a Windows message becomes a WindowEvent, and where the
+// window's place on the screens is worked out.
 #pragma once
 
 #include <cstdint>
@@ -14,16 +15,69 @@ inline constexpr std::int16_t kShiftMask = 1;
 inline constexpr std::int16_t kCtrlMask = 2;
 inline constexpr std::int16_t kAltMask = 4;
 
+// A point in the system's screen coordinates: pixels, the primary monitor's
+// top left corner at (0, 0), Y growing downwards.
+struct ScreenPoint {
+  int x = 0;
+  int y = 0;
+};
+
+// A rectangle in the system's screen coordinates.
+struct ScreenRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Where the saver window lies and what of it the saver draws on: the window
+// covers the whole virtual screen (every monitor); its client area, as the
+// saver sees it, is the primary monitor, and the rest stays black.
+struct SaverLayout {
+  ScreenRect window;
+  ScreenRect client;
+};
+
+// The layout for a virtual screen and its primary monitor. The client area
+// is what of the primary monitor lies on the virtual screen; where nothing
+// does (the system's figures disagree, as they may in the middle of a
+// display change), it is the whole virtual screen.
+SaverLayout CoverLayout(const ScreenRect& virtualScreen, const ScreenRect& primary);
+
+// Where the client area's lower left corner lies in the drawing surface that
+// fills the window, counted from the surface's lower left corner.
+SurfacePoint ClientOriginOf(const SaverLayout& layout);
+
 // The event that one window message stands for, or nothing for a message
 // that the saver does not handle (a click, a paint, a key going up):
 //   WM_KEYDOWN, WM_SYSKEYDOWN -> KeyDown (the virtual-key code; Alt and F10
 //                                alone included)
-//   WM_MOUSEMOVE              -> MouseMove (client pixels, signed; buttons
-//                                left 1, right 2, middle 4)
+//   WM_MOUSEMOVE              -> MouseMove (screen pixels, signed: the
+//                                client position plus `clientOnScreen`;
+//                                buttons left 1, right 2, middle 4)
 //   WM_CLOSE                  -> Close
-// `shift` is the state of Shift, Ctrl and Alt when the message was sent.
+// `shift` is the state of Shift, Ctrl and Alt when the message was sent;
+// `clientOnScreen` is where the client area's top left corner lies on the
+// screen. A position on the screen, not in the window, so that the window
+// moved or resized under a still pointer (a display change) is no move.
 std::optional<WindowEvent> EventOfMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
-                                          std::int16_t shift);
+                                          std::int16_t shift, ScreenPoint clientOnScreen = {});
+
+// The saver's hold on the foreground, from its window's activation messages
+// (WM_ACTIVATEAPP, WM_ACTIVATE, WM_NCACTIVATE). As Windows' own screen-saver
+// library does, losing it ends the saver: another program now gets the
+// keys. Only a hold once taken can be lost, so the deactivations that the
+// window may see before it has first been made the active window (its
+// creation, its showing) are not a loss.
+class ForegroundWatch {
+ public:
+  // Notes one message of the window; true when it tells that the window,
+  // having been the active one, no longer is.
+  bool Lost(std::uint32_t message, std::uintptr_t wParam);
+
+ private:
+  bool held_ = false;
+};
 
 // The state of Shift, Ctrl and Alt at the time of the message being handled.
 std::int16_t ShiftStateNow();
