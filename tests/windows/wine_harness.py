@@ -31,6 +31,7 @@ SCR = None
 SETUP = None
 STATE_PATH_LINUX = None
 STATE_PATH_WINDOWS = None
+DISPLAY_MODE = None
 OUTPUT_DIR = None
 # A Windows program takes a while to start under Wine, and about 1.5 s to end
 # after its last window has closed.
