@@ -72,10 +72,10 @@ std::string Utf8Of(std::wstring_view text) {
 // The virtual screen (every monitor) and the primary monitor, as the system
 // tells them now.
 SaverLayout LayoutNow() {
-  const ScreenRect virtualScreen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                                 GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  const MonitorRect virtualScreen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                                  GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
   // The primary monitor's top left corner is the origin of the screen.
-  const ScreenRect primary{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const MonitorRect primary{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   return CoverLayout(virtualScreen, primary);
 }
 
@@ -172,7 +172,7 @@ void Win32Platform::ShowWindow() {
   if (window_ == nullptr) return;
   const HWND window = static_cast<HWND>(window_);
   layout_ = LayoutNow();
-  const ScreenRect& cover = layout_.window;
+  const MonitorRect& cover = layout_.window;
   SetWindowPos(window, HWND_TOPMOST, cover.x, cover.y, cover.width, cover.height, SWP_SHOWWINDOW);
   shown_ = true;
   SetForegroundWindow(window);
@@ -186,7 +186,7 @@ void Win32Platform::ShowWindow() {
 void Win32Platform::CoverScreenAgain() {
   layout_ = LayoutNow();
   if (shown_) {
-    const ScreenRect& cover = layout_.window;
+    const MonitorRect& cover = layout_.window;
     SetWindowPos(static_cast<HWND>(window_), HWND_TOPMOST, cover.x, cover.y, cover.width, cover.height,
                  SWP_NOACTIVATE);
   }
@@ -211,7 +211,7 @@ float Win32Platform::ScaleHeight() {
 // The primary monitor's place in the window, which covers every monitor.
 SurfacePoint Win32Platform::ClientOrigin() {
   if (window_ == nullptr) return {};
-  return ClientOriginOf(layout_);
+  return OriginInScreen(layout_.client, layout_.window.height);
 }
 
 // The same handle for the window's whole life.

@@ -28,29 +28,15 @@ std::optional<bool> ActivationOf(std::uint32_t message, std::uintptr_t wParam) {
 
 }  // namespace
 
-SaverLayout CoverLayout(const ScreenRect& virtualScreen, const ScreenRect& primary) {
+SaverLayout CoverLayout(const MonitorRect& virtualScreen, const MonitorRect& primary) {
   SaverLayout layout;
-  layout.window = ScreenRect{virtualScreen.x, virtualScreen.y, std::max(virtualScreen.width, 0),
-                             std::max(virtualScreen.height, 0)};
-  const long left = std::max<long>(primary.x, layout.window.x);
-  const long top = std::max<long>(primary.y, layout.window.y);
-  const long right = std::min<long>(static_cast<long>(primary.x) + primary.width,
-                                    static_cast<long>(layout.window.x) + layout.window.width);
-  const long bottom = std::min<long>(static_cast<long>(primary.y) + primary.height,
-                                     static_cast<long>(layout.window.y) + layout.window.height);
-  if (right <= left || bottom <= top) {
-    layout.client = layout.window;
-  } else {
-    layout.client = ScreenRect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                               static_cast<int>(bottom - top)};
-  }
+  layout.window = MonitorRect{virtualScreen.x, virtualScreen.y, std::max(virtualScreen.width, 0),
+                              std::max(virtualScreen.height, 0)};
+  const MonitorRect inWindow{primary.x - layout.window.x, primary.y - layout.window.y, primary.width,
+                             primary.height};
+  layout.client = ClipToScreen(inWindow, layout.window.width, layout.window.height);
+  if (layout.client.width == 0) layout.client = MonitorRect{0, 0, layout.window.width, layout.window.height};
   return layout;
-}
-
-SurfacePoint ClientOriginOf(const SaverLayout& layout) {
-  const int left = layout.client.x - layout.window.x;
-  const int top = layout.client.y - layout.window.y;
-  return SurfacePoint{left, layout.window.height - (top + layout.client.height)};
 }
 
 std::optional<WindowEvent> EventOfMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/monitor_rect.h"
 #include "platform/platform.h"
 
 namespace tovarin {
@@ -22,31 +23,22 @@ struct ScreenPoint {
   int y = 0;
 };
 
-// A rectangle in the system's screen coordinates.
-struct ScreenRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-
 // Where the saver window lies and what of it the saver draws on: the window
-// covers the whole virtual screen (every monitor); its client area, as the
-// saver sees it, is the primary monitor, and the rest stays black.
+// covers the whole virtual screen (every monitor), in the system's screen
+// coordinates; its client area, as the saver sees it, is the primary
+// monitor, counted from the window's top left corner, and the rest of the
+// window stays black.
 struct SaverLayout {
-  ScreenRect window;
-  ScreenRect client;
+  MonitorRect window;
+  MonitorRect client;
 };
 
-// The layout for a virtual screen and its primary monitor. The client area
-// is what of the primary monitor lies on the virtual screen; where nothing
-// does (the system's figures disagree, as they may in the middle of a
-// display change), it is the whole virtual screen.
-SaverLayout CoverLayout(const ScreenRect& virtualScreen, const ScreenRect& primary);
-
-// Where the client area's lower left corner lies in the drawing surface that
-// fills the window, counted from the surface's lower left corner.
-SurfacePoint ClientOriginOf(const SaverLayout& layout);
+// The layout for a virtual screen and its primary monitor, both in the
+// system's screen coordinates. The client area is what of the primary
+// monitor lies on the virtual screen; where nothing does (the system's
+// figures disagree, as they may in the middle of a display change), it is
+// the whole window.
+SaverLayout CoverLayout(const MonitorRect& virtualScreen, const MonitorRect& primary);
 
 // The event that one window message stands for, or nothing for a message
 // that the saver does not handle (a click, a paint, a key going up):

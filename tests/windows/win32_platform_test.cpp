@@ -107,27 +107,27 @@ TEST(WindowMessages, MouseMoveCarriesScreenPixelsAndButtons) {
 
 struct LayoutCase {
   const char* name;
-  ScreenRect virtualScreen;
-  ScreenRect primary;
-  ScreenRect client;
+  MonitorRect virtualScreen;
+  MonitorRect primary;
+  MonitorRect client;   // counted from the window's top left corner
   SurfacePoint origin;  // the client area's lower left corner in the window's surface
 };
 
 // The window covers the virtual screen; the client area is the primary
 // monitor, wherever the other monitors lie, and its origin is counted from
 // the surface's lower left corner. Figures that disagree leave the whole
-// virtual screen as the client area, never an empty one.
+// window as the client area, never an empty one.
 TEST(SaverLayout, WindowOverEveryMonitorClientOnThePrimary) {
   const LayoutCase cases[] = {
       {"one monitor", {0, 0, 1024, 768}, {0, 0, 1024, 768}, {0, 0, 1024, 768}, {0, 0}},
       {"second to the right", {0, 0, 1600, 600}, {0, 0, 800, 600}, {0, 0, 800, 600}, {0, 0}},
-      {"second to the left", {-1280, 0, 2080, 1024}, {0, 0, 800, 600}, {0, 0, 800, 600}, {1280, 424}},
-      {"second above", {0, -1080, 1920, 2160}, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {0, 0}},
+      {"second to the left", {-1280, 0, 2080, 1024}, {0, 0, 800, 600}, {1280, 0, 800, 600}, {1280, 424}},
+      {"second above", {0, -1080, 1920, 2160}, {0, 0, 1920, 1080}, {0, 1080, 1920, 1080}, {0, 0}},
       {"second below", {0, 0, 1920, 2160}, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {0, 1080}},
       {"primary shorter, second left and above",
        {-1920, -300, 3200, 1380},
        {0, 0, 1280, 720},
-       {0, 0, 1280, 720},
+       {1920, 300, 1280, 720},
        {1920, 360}},
       {"primary reaching beyond", {0, 0, 800, 600}, {0, 0, 1024, 768}, {0, 0, 800, 600}, {0, 0}},
       {"primary outside", {0, 0, 800, 600}, {900, 0, 800, 600}, {0, 0, 800, 600}, {0, 0}},
@@ -143,7 +143,7 @@ TEST(SaverLayout, WindowOverEveryMonitorClientOnThePrimary) {
     EXPECT_EQ(layout.client.y, c.client.y) << c.name;
     EXPECT_EQ(layout.client.width, c.client.width) << c.name;
     EXPECT_EQ(layout.client.height, c.client.height) << c.name;
-    const SurfacePoint origin = ClientOriginOf(layout);
+    const SurfacePoint origin = OriginInScreen(layout.client, layout.window.height);
     EXPECT_EQ(origin.x, c.origin.x) << c.name;
     EXPECT_EQ(origin.y, c.origin.y) << c.name;
   }
