@@ -239,9 +239,8 @@ std::optional<WindowEvent> Win32Platform::PeekMessage() {
 
 // Queues the saver's events. Keys are the saver's alone: the system's
 // handling of a system key (Alt+F4, the F10 menu) is left out. The loss of
-// the foreground closes the saver, and the system still handles the
-// activation message itself; so it does a display change, after which the
-// window covers the screens again.
+// the foreground closes the saver, and a display change has the window
+// cover the screens again; the system handles both messages as well.
 bool Win32Platform::HandleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
   if (foreground_.Lost(message, wParam)) {
     events_.push_back(WindowEvent{WindowEvent::Kind::Close});

@@ -40,7 +40,7 @@ SaverLayout CoverLayout(const MonitorRect& virtualScreen, const MonitorRect& pri
 }
 
 std::optional<WindowEvent> EventOfMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
-                                          std::int16_t shift, ScreenPoint clientOnScreen) {
+                                          std::int16_t shift, ScreenPoint windowOnScreen) {
   WindowEvent event;
   switch (message) {
     case WM_KEYDOWN:
@@ -52,9 +52,9 @@ std::optional<WindowEvent> EventOfMessage(std::uint32_t message, std::uintptr_t 
     case WM_MOUSEMOVE: {
       event.kind = WindowEvent::Kind::MouseMove;
       const auto l = static_cast<LPARAM>(lParam);
-      // In 64 bits: a client position and an offset each within 32 bits.
-      event.X = static_cast<float>(static_cast<long long>(GET_X_LPARAM(l)) + clientOnScreen.x);
-      event.Y = static_cast<float>(static_cast<long long>(GET_Y_LPARAM(l)) + clientOnScreen.y);
+      // In 64 bits: a position and an offset each within 32 bits.
+      event.X = static_cast<float>(static_cast<long long>(GET_X_LPARAM(l)) + windowOnScreen.x);
+      event.Y = static_cast<float>(static_cast<long long>(GET_Y_LPARAM(l)) + windowOnScreen.y);
       std::int16_t button = 0;
       if ((wParam & MK_LBUTTON) != 0) button |= 1;
       if ((wParam & MK_RBUTTON) != 0) button |= 2;

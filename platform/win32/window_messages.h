@@ -45,15 +45,16 @@ SaverLayout CoverLayout(const MonitorRect& virtualScreen, const MonitorRect& pri
 //   WM_KEYDOWN, WM_SYSKEYDOWN -> KeyDown (the virtual-key code; Alt and F10
 //                                alone included)
 //   WM_MOUSEMOVE              -> MouseMove (screen pixels, signed: the
-//                                client position plus `clientOnScreen`;
+//                                message's position plus `windowOnScreen`;
 //                                buttons left 1, right 2, middle 4)
 //   WM_CLOSE                  -> Close
 // `shift` is the state of Shift, Ctrl and Alt when the message was sent;
-// `clientOnScreen` is where the client area's top left corner lies on the
-// screen. A position on the screen, not in the window, so that the window
+// `windowOnScreen` is where the window's top left corner lies on the screen
+// (the window has no frame: the system counts the message's position from
+// there). A position on the screen, not in the window, so that the window
 // moved or resized under a still pointer (a display change) is no move.
 std::optional<WindowEvent> EventOfMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
-                                          std::int16_t shift, ScreenPoint clientOnScreen = {});
+                                          std::int16_t shift, ScreenPoint windowOnScreen = {});
 
 // The saver's hold on the foreground, from its window's activation messages
 // (WM_ACTIVATEAPP, WM_ACTIVATE, WM_NCACTIVATE). As Windows' own screen-saver

@@ -71,17 +71,17 @@ TEST(WindowMessages, KeyDownCarriesKeyAndShift) {
 struct PointerCase {
   int x;
   int y;
-  ScreenPoint clientOnScreen;
+  ScreenPoint windowOnScreen;
   WPARAM buttons;
   float screenX;
   float screenY;
   std::int16_t button;
 };
 
-// The pointer's position is in screen pixels: the client position, signed
-// (left of or above the client area is negative), plus where the client
-// area lies on the screen, which is left of or above the primary monitor's
-// corner on a monitor there. The buttons held are left 1, right 2, middle 4.
+// The pointer's position is in screen pixels: the message's position,
+// signed (left of or above the window is negative), plus where the window
+// lies on the screen, which is left of or above the primary monitor's corner
+// when a monitor lies there. The buttons held are left 1, right 2, middle 4.
 TEST(WindowMessages, MouseMoveCarriesScreenPixelsAndButtons) {
   const PointerCase cases[] = {
       {0, 0, {0, 0}, 0, 0, 0, 0},
@@ -96,10 +96,10 @@ TEST(WindowMessages, MouseMoveCarriesScreenPixelsAndButtons) {
   };
   for (const PointerCase& c : cases) {
     const std::optional<WindowEvent> event =
-        EventOfMessage(WM_MOUSEMOVE, c.buttons, PointAt(c.x, c.y), kCtrlMask, c.clientOnScreen);
+        EventOfMessage(WM_MOUSEMOVE, c.buttons, PointAt(c.x, c.y), kCtrlMask, c.windowOnScreen);
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->X, c.screenX) << c.x << " + " << c.clientOnScreen.x;
-    EXPECT_EQ(event->Y, c.screenY) << c.y << " + " << c.clientOnScreen.y;
+    EXPECT_EQ(event->X, c.screenX) << c.x << " + " << c.windowOnScreen.x;
+    EXPECT_EQ(event->Y, c.screenY) << c.y << " + " << c.windowOnScreen.y;
     EXPECT_EQ(event->Button, c.button) << c.buttons;
     EXPECT_EQ(event->Shift, kCtrlMask);
   }
