@@ -31,10 +31,13 @@
 //    PIXELFORMATDESCRIPTOR; contexts as small 32-bit handles
 //  - timer and sleep: timeGetTime (winmm) and Sleep (kernel32); no timer
 //    resolution of the backend's own
-// Not supported: a model on each monitor (only the primary one shows it); a
-// change of DPI while the saver runs (WM_DPICHANGED); clicks (they end
-// nothing); drawing into the settings' preview window (/p ends at once, as
-// the saver's switch table says).
+//  - GLUT's display: always there (freeglut for Windows opens none)
+//
+// Not supported:
+//  - a model on each monitor: only the primary one shows it, the others
+//    are black
+//  - a change of DPI while the saver runs (WM_DPICHANGED)
+//  - the preview in the settings' small window: /p ends at once
 #pragma once
 
 #include <cstdint>
@@ -45,11 +48,9 @@
 #include "platform/platform.h"
 #include "platform/win32/instance_mutex.h"
 #include "platform/win32/window_messages.h"
+#include "platform/window_handles.h"
 
 namespace tovarin {
-
-// The caption of every message box.
-inline constexpr const wchar_t* kApplicationTitle = L"Tovarin";
 
 class Win32Platform final : public Platform {
  public:
@@ -58,26 +59,7 @@ class Win32Platform final : public Platform {
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
 
-  bool PrevInstance() override;
-  std::string CommandLine() override;
-  [[noreturn]] void End() override;
-  void MsgBox(std::string_view text) override;
-  void CreateSaverWindow() override;
-  void ShowWindow() override;
-  void SetScaleModePixels() override;
-  float ScaleWidth() override;
-  float ScaleHeight() override;
-  SurfacePoint ClientOrigin() override;
-  HDC GetDC() override;
-  std::optional<WindowEvent> PeekMessage() override;
-  int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override;
-  bool SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& pfd) override;
-  HGLRC wglCreateContext(HDC hdc) override;
-  bool wglMakeCurrent(HDC hdc, HGLRC hglrc) override;
-  bool wglDeleteContext(HGLRC hglrc) override;
-  bool SwapBuffers(HDC hdc) override;
-  std::uint32_t timeGetTime() override;
-  void Sleep(std::uint32_t milliseconds) override;
+  TOVARIN_PLATFORM_CALLS
 
   // The window procedure's part: queues the event that a message of the
   // saver window stands for; true when the message is the saver's alone
@@ -85,13 +67,6 @@ class Win32Platform final : public Platform {
   bool HandleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
  private:
-  // One live rendering context: its handle and the system's.
-  struct Context {
-    HGLRC handle;
-    void* context;
-  };
-
-  void* FindContext(HGLRC handle) const;
   void CoverScreenAgain();
 
   InstanceMutex instance_;
@@ -103,8 +78,7 @@ class Win32Platform final : public Platform {
   ForegroundWatch foreground_;       // its hold on the foreground
   std::vector<WindowEvent> events_;  // translated, not yet handed out
   std::size_t nextEvent_ = 0;
-  std::vector<Context> contexts_;
-  HGLRC nextContext_ = 1;
+  ContextTable contexts_;  // the system's contexts behind their handles
 };
 
 }  // namespace tovarin

@@ -11,11 +11,6 @@
 
 namespace tovarin {
 
-// The state of the Shift, Ctrl and Alt keys as the events carry it.
-inline constexpr std::int16_t kShiftMask = 1;
-inline constexpr std::int16_t kCtrlMask = 2;
-inline constexpr std::int16_t kAltMask = 4;
-
 // A point in the system's screen coordinates: pixels, the primary monitor's
 // top left corner at (0, 0), Y growing downwards.
 struct ScreenPoint {
@@ -46,7 +41,7 @@ SaverLayout CoverLayout(const MonitorRect& virtualScreen, const MonitorRect& pri
 //                                alone included)
 //   WM_MOUSEMOVE              -> MouseMove (screen pixels, signed: the
 //                                message's position plus `windowOnScreen`;
-//                                buttons left 1, right 2, middle 4)
+//                                the buttons held as kLeftButton and the rest)
 //   WM_CLOSE                  -> Close
 // `shift` is the state of Shift, Ctrl and Alt when the message was sent;
 // `windowOnScreen` is where the window's top left corner lies on the screen
