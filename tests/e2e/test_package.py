@@ -5,10 +5,12 @@ the manual page renders without warnings, the package holds exactly what
 the install puts in place, and lintian finds nothing to say against it."""
 import configparser
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import unittest
+from xml.etree import ElementTree
 
 BUILD_DIR = ""
 SOURCE_DIR = ""
@@ -56,6 +58,18 @@ class Package(unittest.TestCase):
             self.assertEqual(fields["OnlyShowIn"], "MATE;")
             staged = os.path.join(scratch, fields["TryExec"].lstrip("/"))
             self.assertEqual(os.path.realpath(staged), os.path.join(scratch, "usr/bin/tovarin"))
+
+    # The settings window shows each paragraph of the description on one
+    # line: short paragraphs, as the stock settings files have them, the
+    # last one naming the author as they do.
+    def test_settings_description_in_short_paragraphs(self):
+        root = ElementTree.parse(os.path.join(SOURCE_DIR, "dist", "tovarin.xml")).getroot()
+        text = root.find("_description").text
+        paragraphs = [" ".join(part.split()) for part in re.split(r"\n\s*\n", text.strip())]
+        self.assertGreater(len(paragraphs), 2)
+        for paragraph in paragraphs:
+            self.assertLessEqual(len(paragraph), 80, paragraph)
+        self.assertRegex(paragraphs[-1], r"^Written by Selbrik; \d{4}\.$")
 
     # The manual page renders, with its name and switches, and groff has no complaint.
     def test_manual_page_renders(self):
