@@ -192,22 +192,7 @@ class XScreenSaverDaemon:
     def savers(self, args=None):
         """Our savers that run now, as {pid: the window named in their
         XSCREENSAVER_WINDOW}; with `args`, only those with that command line."""
-        found = {}
-        for pid in self.user.processes():
-            try:
-                if os.readlink(f"/proc/{pid}/exe") != self.binary or harness_ended(pid):
-                    continue
-                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                    argv = [a.decode() for a in cmdline.read().split(b"\0")[1:-1]]
-                with open(f"/proc/{pid}/environ", "rb") as environ:
-                    pairs = dict(item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item)
-            except OSError:
-                continue  # it has gone
-            if args is not None and argv != list(args):
-                continue
-            window = pairs.get(b"XSCREENSAVER_WINDOW")
-            found[pid] = int(window, 0) if window else None
-        return found
+        return savers_of(self.user, self.binary, args)
 
     def read_log(self):
         self.log.flush()
@@ -231,6 +216,31 @@ class XScreenSaverDaemon:
         if self.daemon.poll() is not None:
             raise AssertionError(f"xscreensaver ended (code {self.daemon.returncode}):\n{self.read_log()}")
         return self.command("-version")[0] == 0
+
+
+def savers_of(user, binary, args=None):
+    """The processes of `user` that run the program file `binary` (the same
+    file, whatever path it was started by) now, as {pid: the window named
+    in their XSCREENSAVER_WINDOW}; with `args`, only those with that command
+    line after the program's name."""
+    found = {}
+    mine = os.stat(binary)
+    for pid in user.processes():
+        try:
+            exe = os.stat(f"/proc/{pid}/exe")
+            if (exe.st_dev, exe.st_ino) != (mine.st_dev, mine.st_ino) or harness_ended(pid):
+                continue
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                argv = [a.decode() for a in cmdline.read().split(b"\0")[1:-1]]
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                pairs = dict(item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item)
+        except OSError:
+            continue  # it has gone
+        if args is not None and argv != list(args):
+            continue
+        window = pairs.get(b"XSCREENSAVER_WINDOW")
+        found[pid] = int(window, 0) if window else None
+    return found
 
 
 def model_colours(connection, area):

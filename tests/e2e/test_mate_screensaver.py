@@ -92,22 +92,15 @@ class MateScreensaver:
         return self.run("mate-screensaver-command", *args)
 
     def our_saver(self):
-        """Our program as mate-screensaver runs it: (pid, its arguments, the
-        window named in its XSCREENSAVER_WINDOW), once it runs."""
-        mine = os.stat(self.binary)
-        for pid in self.user.processes():
+        """Our program as mate-screensaver runs it, with --root: (pid, the
+        path it was started by, the window named in its XSCREENSAVER_WINDOW),
+        once it runs."""
+        for pid, window in desktop.savers_of(self.user, self.binary, ["--root"]).items():
             try:
-                exe = os.stat(f"/proc/{pid}/exe")
-                if (exe.st_dev, exe.st_ino) != (mine.st_dev, mine.st_ino) or desktop.harness_ended(pid):
-                    continue
                 with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                    argv = [a.decode() for a in cmdline.read().split(b"\0")[:-1]]
-                with open(f"/proc/{pid}/environ", "rb") as environ:
-                    pairs = dict(item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item)
+                    return pid, cmdline.read().split(b"\0")[0].decode(), window
             except OSError:
                 continue  # it has gone
-            window = pairs.get(b"XSCREENSAVER_WINDOW")
-            return pid, argv, int(window, 0) if window else None
         return None
 
     def read_log(self):
@@ -132,9 +125,9 @@ class UnderMateScreensaver(unittest.TestCase):
                 MateScreensaver(x, user, harness.BINARY) as daemon:
             code, said = daemon.command("--activate")
             self.assertEqual(code, 0, said)
-            pid, argv, window = harness.wait_until(daemon.our_saver, what="mate-screensaver to run tovarin",
+            pid, path, window = harness.wait_until(daemon.our_saver, what="mate-screensaver to run tovarin --root",
                                                    interval=0.1)
-            self.assertEqual(argv, [f"{ENGINES}/tovarin", "--root"])
+            self.assertEqual(path, f"{ENGINES}/tovarin")
             self.assertIsNotNone(window, "no XSCREENSAVER_WINDOW")
             info = x.tool("xwininfo", "-id", hex(window))
             self.assertIn("Map State: IsViewable", info)

@@ -9,7 +9,6 @@ every OpenGL program."""
 import os
 import re
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
