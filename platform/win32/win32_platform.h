@@ -11,17 +11,33 @@
 //    colour COLOR_SCROLLBAR as background, the invisible cursor made with
 //    CreateCursor from the 32 x 32 AND and XOR masks; WS_POPUP, topmost, no
 //    task-bar entry (WS_EX_TOOLWINDOW), created hidden at its restored size
-//    of 3675 x 3540 twips and shown maximised over the whole monitor
-//  - events: WM_KEYDOWN and WM_SYSKEYDOWN -> KeyDown, WM_MOUSEMOVE in client
-//    pixels -> MouseMove, WM_CLOSE -> Close (window_messages.h); the pump is
+//    of 3675 x 3540 twips and shown over the whole virtual screen, every
+//    monitor (SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN, SM_CXVIRTUALSCREEN,
+//    SM_CYVIRTUALSCREEN), never maximised
+//  - client area: the primary monitor (SM_CXSCREEN x SM_CYSCREEN at the
+//    screen's origin) within the window, as ScaleWidth, ScaleHeight and
+//    ClientOrigin; the model is drawn there, the other monitors stay black
+//  - events: WM_KEYDOWN and WM_SYSKEYDOWN -> KeyDown, WM_MOUSEMOVE over any
+//    monitor in screen pixels -> MouseMove, WM_CLOSE -> Close, the loss of
+//    the foreground once held (WM_ACTIVATEAPP, WM_ACTIVATE or WM_NCACTIVATE
+//    with FALSE, as Windows' screen-saver library takes them) -> Close,
+//    WM_DISPLAYCHANGE -> the window covers the new virtual screen, then
+//    Resize (window_messages.h); clicks are no event; the pump is
 //    PeekMessageW with PM_REMOVE, TranslateMessage and DispatchMessageW
-//    until the queue is empty
+//    until the queue is empty and no sent message has left an event
 //  - pixel format and context: ChoosePixelFormat, SetPixelFormat,
 //    wglCreateContext, wglMakeCurrent, wglDeleteContext and SwapBuffers on
 //    the window's own device context, the request filled into the system's
 //    PIXELFORMATDESCRIPTOR; contexts as small 32-bit handles
 //  - timer and sleep: timeGetTime (winmm) and Sleep (kernel32); no timer
 //    resolution of the backend's own
+//  - GLUT's display: always there (freeglut for Windows opens none)
+//
+// Not supported:
+//  - a model on each monitor: only the primary one shows it, the others
+//    are black
+//  - a change of DPI while the saver runs (WM_DPICHANGED)
+//  - the preview in the settings' small window: /p ends at once
 #pragma once
 
 #include <cstdint>
@@ -31,11 +47,10 @@
 
 #include "platform/platform.h"
 #include "platform/win32/instance_mutex.h"
+#include "platform/win32/window_messages.h"
+#include "platform/window_handles.h"
 
 namespace tovarin {
-
-// The caption of every message box.
-inline constexpr const wchar_t* kApplicationTitle = L"Tovarin";
 
 class Win32Platform final : public Platform {
  public:
@@ -44,25 +59,7 @@ class Win32Platform final : public Platform {
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
 
-  bool PrevInstance() override;
-  std::string CommandLine() override;
-  [[noreturn]] void End() override;
-  void MsgBox(std::string_view text) override;
-  void CreateSaverWindow() override;
-  void ShowWindow() override;
-  void SetScaleModePixels() override;
-  float ScaleWidth() override;
-  float ScaleHeight() override;
-  HDC GetDC() override;
-  std::optional<WindowEvent> PeekMessage() override;
-  int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override;
-  bool SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& pfd) override;
-  HGLRC wglCreateContext(HDC hdc) override;
-  bool wglMakeCurrent(HDC hdc, HGLRC hglrc) override;
-  bool wglDeleteContext(HGLRC hglrc) override;
-  bool SwapBuffers(HDC hdc) override;
-  std::uint32_t timeGetTime() override;
-  void Sleep(std::uint32_t milliseconds) override;
+  TOVARIN_PLATFORM_CALLS
 
   // The window procedure's part: queues the event that a message of the
   // saver window stands for; true when the message is the saver's alone
@@ -70,22 +67,18 @@ class Win32Platform final : public Platform {
   bool HandleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
  private:
-  // One live rendering context: its handle and the system's.
-  struct Context {
-    HGLRC handle;
-    void* context;
-  };
-
-  void* FindContext(HGLRC handle) const;
+  void CoverScreenAgain();
 
   InstanceMutex instance_;
   void* window_ = nullptr;           // HWND of the saver window, once created
   void* dc_ = nullptr;               // its own device context
   void* cursor_ = nullptr;           // its invisible cursor
+  SaverLayout layout_;               // the window over the screens, the client area in it
+  bool shown_ = false;               // ShowWindow has placed it over them
+  ForegroundWatch foreground_;       // its hold on the foreground
   std::vector<WindowEvent> events_;  // translated, not yet handed out
   std::size_t nextEvent_ = 0;
-  std::vector<Context> contexts_;
-  HGLRC nextContext_ = 1;
+  ContextTable contexts_;  // the system's contexts behind their handles
 };
 
 }  // namespace tovarin
