@@ -89,6 +89,10 @@ std::optional<HostWindowInfo> InspectHostWindow(const char* displayName, std::ui
       info.visualId = static_cast<std::uint32_t>(XVisualIDFromVisual(attributes.visual));
     }
   }
+  int glxOpcode = 0;
+  int glxFirstEvent = 0;
+  if (!XQueryExtension(display, "GLX", &glxOpcode, &glxFirstEvent, &info.glxFirstError))
+    info.glxFirstError = 0;
   XCloseDisplay(display);
   return info;
 }

@@ -43,10 +43,12 @@ struct HostWindowInfo {
   std::uint32_t visualId = 0;  // its visual, for a drawable window
   int width = 0;
   int height = 0;
+  int glxFirstError = 0;  // the first error code of the server's GLX, 0 for no GLX
 };
 
 // Asks the display `displayName` (DISPLAY's value, null for the default)
-// about the window; nothing when the display cannot be opened.
+// about the window, and which error codes its GLX uses; nothing when the
+// display cannot be opened.
 std::optional<HostWindowInfo> InspectHostWindow(const char* displayName, std::uint32_t windowId);
 
 // What OpenGL can make of a window's visual.

@@ -72,6 +72,8 @@ class SdlPlatform final : public Platform {
   SdlPlatform& operator=(const SdlPlatform&) = delete;
 
   bool PrevInstance() override;
+  // The exit code for the end of the program, also when Main returns.
+  int ExitCode() const;
   std::string CommandLine() override;
   [[noreturn]] void End() override;
   void MsgBox(std::string_view text) override;
@@ -133,8 +135,15 @@ class SdlPlatform final : public Platform {
   // The host's window (XSCREENSAVER_WINDOW), used in place of one of our own.
   void UseHostWindow(const char* value);
   int ChooseHostPixelFormat(const PIXELFORMATDESCRIPTOR& pfd);
+  void TellHostOnStandardError(std::string_view text);
+  void LookForLostHostWindow();
   bool hostWindow_ = false;       // window_ is the host's window
   std::uint32_t hostVisual_ = 0;  // its visual, 0 when it has no pixels
+  bool noSurface_ = false;        // the host's window can carry no OpenGL surface
+
+  // A failure was told on standard error (a box that could not be shown,
+  // the reason why the saver cannot draw under a host): the exit code is 1.
+  bool failureOnStandardError_ = false;
 };
 
 }  // namespace tovarin

@@ -228,9 +228,9 @@ TEST(SdlEvents, PointerMoveCarriesScreenPositionButtonsAndShift) {
   }
 }
 
-// A close by the window manager, or SDL's quit, unloads like any close;
-// clicks, key releases, SDL's pointer motion and other window events are
-// nothing to the saver.
+// A close by the window manager, SDL's quit, or the window unmapped by
+// another client unloads like any close; clicks, key releases, SDL's pointer
+// motion and other window events are nothing to the saver.
 TEST(SdlEvents, ClosesAndTheRest) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
@@ -238,9 +238,11 @@ TEST(SdlEvents, ClosesAndTheRest) {
   EXPECT_EQ(TranslateEvent(quit, 0)->kind, WindowEvent::Kind::Close);
   SDL_Event window{};
   window.type = SDL_WINDOWEVENT;
-  window.window.event = SDL_WINDOWEVENT_CLOSE;
-  ASSERT_TRUE(TranslateEvent(window, 0));
-  EXPECT_EQ(TranslateEvent(window, 0)->kind, WindowEvent::Kind::Close);
+  for (Uint8 closing : {Uint8{SDL_WINDOWEVENT_CLOSE}, Uint8{SDL_WINDOWEVENT_HIDDEN}}) {
+    window.window.event = closing;
+    ASSERT_TRUE(TranslateEvent(window, 0)) << int{closing};
+    EXPECT_EQ(TranslateEvent(window, 0)->kind, WindowEvent::Kind::Close) << int{closing};
+  }
   for (Uint8 other : {Uint8{SDL_WINDOWEVENT_SHOWN}, Uint8{SDL_WINDOWEVENT_FOCUS_GAINED},
                       Uint8{SDL_WINDOWEVENT_ENTER}, Uint8{SDL_WINDOWEVENT_EXPOSED}}) {
     window.window.event = other;
