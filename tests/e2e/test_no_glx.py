@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """On an X server without OpenGL (GLX switched off) the saver cannot get a
 surface: it tells so in a box, "ChoosePixelFormat 失敗！", never shows its
-window, and ends with 0 once the box is dismissed."""
+window, and ends with 0 once the box is dismissed. Where the box itself
+cannot be shown, the text goes to standard error and the saver ends with 1:
+the failure is never reported as success."""
 import os
 import time
 import unittest
@@ -23,6 +25,24 @@ class NoGlx(unittest.TestCase):
             x.click_box_button(box)
             self.assertEqual(program.wait(), 0, program.stderr)
             self.assertEqual(x.mapped_windows(), [])
+
+    # With no file descriptor left for the box's own (ulimit -n 6), the text
+    # and the reason go to standard error, no window is ever mapped, and the
+    # exit code is 1, within a second.
+    def test_box_that_cannot_be_shown(self):
+        with harness.XServer(extra_args=["-extension", "GLX"]) as x:
+            watcher = x.map_watcher()
+            started = time.monotonic()
+            program = x.start("sh", "-c", 'ulimit -n 6 && exec "$0" /s', harness.BINARY)
+            self.assertEqual(program.wait(), 1, program.stderr)
+            self.assertLess(time.monotonic() - started, 1.0)
+            lines = program.stderr.splitlines()
+            self.assertEqual(lines[0], "ChoosePixelFormat 失敗！", lines)
+            self.assertEqual(len(lines), 2, lines)
+            self.assertIn("cannot show a message box", lines[1])
+            self.assertEqual(program.stdout, "")
+            self.assertEqual(watcher.mapped(), [])
+            watcher.close()
 
 
 if __name__ == "__main__":
