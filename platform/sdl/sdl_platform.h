@@ -8,7 +8,10 @@
 //  - message box: SDL's simple box, OK only, no icon, caption "Tovarin",
 //    centred across the screen (a third of the way down, where SDL puts its
 //    boxes); Japanese text also in a non-UTF-8 locale; the text on standard
-//    error where no box can be shown; a box never outlives the program
+//    error where no box can be shown, and the exit code then 1; never a box
+//    under a host (XSCREENSAVER_WINDOW set), whose windows it would stand
+//    above: the text on standard error instead; a box never outlives the
+//    program
 //  - window: hidden until shown; one override-redirect window over the
 //    whole X screen that DISPLAY names, so every monitor and every panel is
 //    covered, with or without a window manager, and nothing moves it; the
@@ -18,14 +21,20 @@
 //    from its AND and XOR masks; the keyboard focus kept and taken back when
 //    another window takes it, with no keyboard grab, and left alone while
 //    another client (a screen locker) grabs the keyboard (focus_keeper.h);
-//    the desktop still free to lock (screen saver allowed)
+//    the desktop still free to lock (screen saver allowed); the window
+//    unmapped by another client closes, since nothing sees it or reaches
+//    it any more
 //  - events: any key -> KeyDown (no input method sees the keys, and what
 //    one hands over still counts as a key); pointer motion, or the pointer
 //    entering the window -> MouseMove in the screen's pixels; a close by the
 //    window manager -> Close; mouse clicks alone -> nothing
 //  - signals keep their default actions: a host's SIGTERM ends the program
-//    at once, also while a message box is open; SIGTERM and SIGINT get them
-//    back even where the parent left them ignored
+//    at once, also while a message box is open; SIGTERM, SIGINT and SIGQUIT
+//    get them back even where the parent left them ignored, and the signals
+//    that end the saver are unblocked where the parent blocked them
+//    (process_start.h)
+//  - SDL's hints that the saver sets hold whatever SDL's variables in the
+//    environment say (sdl_hints.h)
 //  - pixel format and context: the request as SDL's OpenGL attributes, the
 //    closest format when the exact one cannot be had, 0 when there is no
 //    OpenGL surface at all (no GLX); contexts as small 32-bit handles
@@ -35,8 +44,9 @@
 //    saver window is that window, drawn on with its own visual and sized as
 //    it is; the host maps it, owns its pointer and its input (no event is the
 //    saver's, no keyboard grab) and ends the saver with SIGTERM; a value that
-//    names no window, or the window destroyed under the saver, ends the
-//    program with one line and exit code 1
+//    names no window, or the window destroyed under the saver at any moment,
+//    also during the start, ends the program with one line and exit code 1;
+//    so does a window that can carry no OpenGL (the failure's text, no box)
 //  - no display: the switches that need one end with a one-line message on
 //    standard error that names the display, and exit code 1; so do a
 //    display that does not answer while it is opened (after a few seconds)
