@@ -31,19 +31,20 @@ os.execv(sys.argv[2], sys.argv[2:])
 """
 
 
-def start_drawing_saver(test, x, ignoring=(), blocking=()):
+def start_drawing_saver(test, x, ignoring=(), blocking=(), env=None):
     """Starts the saver, waits for its window and for frames to reach it, so
     that it is known to be in its loop. The saver may inherit signals
     `ignoring` (names such as "INT") as ignored, as a shell leaves SIGINT for
     a job that it starts in the background, or signals `blocking` as blocked
-    in its signal mask."""
+    in its signal mask. `env` is the saver's environment, the server's if left
+    out."""
     if ignoring:
         saver = x.start("sh", "-c", f'ulimit -c 0; trap "" {" ".join(ignoring)}; exec "$0" "$@"',
                         harness.BINARY, "/s")
     elif blocking:
         saver = x.start("/usr/bin/python3", "-c", BLOCKING_PARENT, " ".join(blocking), harness.BINARY, "/s")
     else:
-        saver = x.start(harness.BINARY, "/s")
+        saver = x.start(harness.BINARY, "/s", env=env)
     window = x.wait_for_window("Form1", program=saver)
     counter = x.frame_counter(window)
     try:
@@ -133,13 +134,7 @@ class Environment(unittest.TestCase):
             root = connection.screen().root
             connection.set_screen_saver(1, 0, X.DefaultBlanking, X.DefaultExposures)
             harness.sync(connection)
-            saver = x.start(harness.BINARY, "/s", env=dict(x.env, SDL_VIDEO_ALLOW_SCREENSAVER="0"))
-            window = x.wait_for_window("Form1", program=saver)
-            counter = x.frame_counter(window)
-            try:
-                harness.wait_until(lambda: counter.poll(0.2) >= 3, what="frames on the screen")
-            finally:
-                counter.close()
+            saver = start_drawing_saver(self, x, env=dict(x.env, SDL_VIDEO_ALLOW_SCREENSAVER="0"))
             first = root.screensaver_query_info()
             time.sleep(2.0)
             later = root.screensaver_query_info()

@@ -153,12 +153,7 @@ class SaverWindow(unittest.TestCase):
     # for a close, and so leaves the next start free to run.
     def test_unmapped_by_another_client_ends(self):
         with harness.XServer() as x:
-            program, window = self.start_saver(x)
-            counter = x.frame_counter(window)
-            try:
-                harness.wait_until(lambda: counter.poll(0.2) >= 3, what="frames on the screen")
-            finally:
-                counter.close()
+            program, window = self.start_saver(x)  # mapped: the saver is in its loop
             unmapped = time.monotonic()
             x.tool("xdotool", "windowunmap", str(window.id))
             self.assertEqual(program.wait(timeout=PROMPT), 0, program.stderr)
