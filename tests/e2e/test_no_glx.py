@@ -28,21 +28,25 @@ class NoGlx(unittest.TestCase):
 
     # With no file descriptor left for the box's own (ulimit -n 6), the text
     # and the reason go to standard error, no window is ever mapped, and the
-    # exit code is 1, within a second.
+    # exit code is 1, within a second: for the pixel-format failure, and for
+    # the boxes of the switches too, which then showed nothing.
     def test_box_that_cannot_be_shown(self):
+        cases = [("/s", ["ChoosePixelFormat 失敗！"]), ("/c", ["Tovarin", "by Selbrik"]),
+                 ("/a", ["パスワードには対応していません"])]
         with harness.XServer(extra_args=["-extension", "GLX"]) as x:
-            watcher = x.map_watcher()
-            started = time.monotonic()
-            program = x.start("sh", "-c", 'ulimit -n 6 && exec "$0" /s', harness.BINARY)
-            self.assertEqual(program.wait(), 1, program.stderr)
-            self.assertLess(time.monotonic() - started, 1.0)
-            lines = program.stderr.splitlines()
-            self.assertEqual(lines[0], "ChoosePixelFormat 失敗！", lines)
-            self.assertEqual(len(lines), 2, lines)
-            self.assertIn("cannot show a message box", lines[1])
-            self.assertEqual(program.stdout, "")
-            self.assertEqual(watcher.mapped(), [])
-            watcher.close()
+            for switch, text in cases:
+                with self.subTest(switch=switch):
+                    watcher = x.map_watcher()
+                    started = time.monotonic()
+                    program = x.start("sh", "-c", 'ulimit -n 6 && exec "$0" "$1"', harness.BINARY, switch)
+                    self.assertEqual(program.wait(), 1, program.stderr)
+                    self.assertLess(time.monotonic() - started, 1.0)
+                    lines = program.stderr.splitlines()
+                    self.assertEqual(lines[:-1], text, lines)
+                    self.assertIn("cannot show a message box", lines[-1])
+                    self.assertEqual(program.stdout, "")
+                    self.assertEqual(watcher.mapped(), [])
+                    watcher.close()
 
 
 if __name__ == "__main__":
