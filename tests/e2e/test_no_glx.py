@@ -11,6 +11,14 @@ import unittest
 import harness
 
 
+def without_leak_check(env):
+    """The environment with a sanitizer build's leak check off: the check
+    needs file descriptors of its own, which a test that takes them all away
+    leaves it none of."""
+    options = ":".join(part for part in (env.get("ASAN_OPTIONS", ""), "detect_leaks=0") if part)
+    return dict(env, ASAN_OPTIONS=options)
+
+
 class NoGlx(unittest.TestCase):
     # The failure box is the only window that shows; OK ends the program.
     def test_pixel_format_failure_box(self):
@@ -38,7 +46,8 @@ class NoGlx(unittest.TestCase):
                 with self.subTest(switch=switch):
                     watcher = x.map_watcher()
                     started = time.monotonic()
-                    program = x.start("sh", "-c", 'ulimit -n 6 && exec "$0" "$1"', harness.BINARY, switch)
+                    program = x.start("sh", "-c", 'ulimit -n 6 && exec "$0" "$1"', harness.BINARY, switch,
+                                      env=without_leak_check(x.env))
                     self.assertEqual(program.wait(), 1, program.stderr)
                     self.assertLess(time.monotonic() - started, 1.0)
                     lines = program.stderr.splitlines()
