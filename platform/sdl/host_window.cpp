@@ -89,8 +89,10 @@ std::optional<HostWindowInfo> InspectHostWindow(const char* displayName, std::ui
   }
   int glxOpcode = 0;
   int glxFirstEvent = 0;
-  if (!XQueryExtension(display, "GLX", &glxOpcode, &glxFirstEvent, &info.glxFirstError))
-    info.glxFirstError = 0;
+  int glxFirstError = 0;
+  if (XQueryExtension(display, "GLX", &glxOpcode, &glxFirstEvent, &glxFirstError)) {
+    info.glxFirstError = glxFirstError;
+  }
   XCloseDisplay(display);
   return info;
 }
