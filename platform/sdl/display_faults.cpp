@@ -131,16 +131,14 @@ void EndWhenHostWindowIsLost(std::uint32_t windowId, int glxFirstError) {
   if (previous != OnXError) previousErrorHandler = previous;
 }
 
-// Any request about the window will do; its error reaches OnXError, which
-// must be in place (a library may have put its own handler in front for a
-// while, and put ours back).
+// Any request about the window will do: its error (the window has gone)
+// reaches OnXError, which is in place again once a library has put its own
+// handler back, and ends the program.
 void EndIfHostWindowIsGone(_XDisplay* display) {
   if (display == nullptr || watchedHostWindow == 0) return;
-  const XErrorHandler current = XSetErrorHandler(OnXError);
   XWindowAttributes attributes;
   XGetWindowAttributes(display, watchedHostWindow, &attributes);
   XSync(display, False);
-  XSetErrorHandler(current);
 }
 
 }  // namespace tovarin

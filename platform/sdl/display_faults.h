@@ -61,8 +61,8 @@ void EndWhenHostWindowIsLost(std::uint32_t windowId, int glxFirstError);
 
 // Asks the display about the window that EndWhenHostWindowIsLost watches
 // and waits for the answer: where the window has gone, the program ends
-// there, with its one line. For a failure whose X error a library kept to
-// itself.
+// there, with its one line. For the moments around a library's work that
+// keeps X errors to itself (a null display asks nothing).
 void EndIfHostWindowIsGone(_XDisplay* display);
 
 }  // namespace tovarin

@@ -120,6 +120,29 @@ HostVisual DescribeHostVisual(_XDisplay* display, std::uint32_t visualId) {
   return described;
 }
 
+// The visual's description is the client's own (no request); X errors of
+// the creation are noted, as SDL's creation keeps them, and fail it.
+void* CreateHostContext(_XDisplay* display, std::uint32_t visualId) {
+  if (display == nullptr) return nullptr;
+  XVisualInfo wanted{};
+  wanted.visualid = visualId;
+  int count = 0;
+  XVisualInfo* visual = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+  if (visual == nullptr) return nullptr;
+  XSync(display, False);
+  inspectionFailed = false;
+  const auto previous = XSetErrorHandler(NoteInspectionError);
+  GLXContext context = glXCreateContext(display, visual, nullptr, True);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XFree(visual);
+  if (inspectionFailed && context != nullptr) {
+    glXDestroyContext(display, context);
+    context = nullptr;
+  }
+  return context;
+}
+
 // Sizes count as met when the visual has at least as many bits as asked
 // for, as the saver's own window surfaces are chosen.
 HostFormatMatch MatchHostVisual(const HostVisual& visual, const PIXELFORMATDESCRIPTOR& pfd) {

@@ -63,6 +63,13 @@ struct HostVisual {
 // false when the display has no such visual or no OpenGL.
 HostVisual DescribeHostVisual(_XDisplay* display, std::uint32_t visualId);
 
+// A rendering context for windows of the visual, not made current, made
+// with GLX itself; null where GLX cannot make one. (SDL's own way first asks
+// the window for its visual, keeping the X error to itself, and reads that
+// visual even where the window has gone, and crashes; the host's visual is
+// known here.) SDL binds, swaps and deletes it as one of its own.
+void* CreateHostContext(_XDisplay* display, std::uint32_t visualId);
+
 // How a window's visual meets a pixel-format request: a window keeps its
 // own visual, so it is the only format there is.
 enum class HostFormatMatch {

@@ -327,16 +327,15 @@ bool SdlPlatform::SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTO
 }
 
 // A new context for the window's surface, not made current, as a handle
-// that is never reused; 0 when SDL cannot make one.
+// that is never reused; 0 when none can be made. On the host's window GLX
+// makes it (host_window.h), SDL on the saver's own.
 HGLRC SdlPlatform::wglCreateContext(HDC hdc) {
   if (hdc != kDeviceContext || !formatSet_ || !contexts_.HasRoom()) return 0;
   SDL_Window* const previousWindow = SDL_GL_GetCurrentWindow();
   const SDL_GLContext previous = SDL_GL_GetCurrentContext();
-  const SDL_GLContext context = SDL_GL_CreateContext(window_);
-  if (context == nullptr) {
-    LookForLostHostWindow();
-    return 0;
-  }
+  const SDL_GLContext context =
+      hostWindow_ ? CreateHostContext(XWindow(window_).display, hostVisual_) : SDL_GL_CreateContext(window_);
+  if (context == nullptr) return 0;
   SDL_GL_MakeCurrent(previousWindow, previous);  // creating a context does not make it current
   return contexts_.Add(context);
 }
@@ -347,8 +346,9 @@ bool SdlPlatform::wglMakeCurrent(HDC hdc, HGLRC hglrc) {
   if (hglrc == 0) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
   void* const context = contexts_.Find(hglrc);
   if (hdc != kDeviceContext || context == nullptr) return false;
+  EndIfHostWindowIsGone(HostDisplay());
   if (SDL_GL_MakeCurrent(window_, context) == 0) return true;
-  LookForLostHostWindow();
+  EndIfHostWindowIsGone(HostDisplay());
   return false;
 }
 
@@ -525,13 +525,13 @@ void SdlPlatform::UseHostWindow(const char* value) {
   hostWindow_ = true;
 }
 
-// SDL hides the X errors of a context that it cannot make or bind, and the
-// frames that follow would send nothing to X that fails: where the host's
-// window is gone, the request about it here ends the program with its one
-// line (display_faults.h); otherwise the saver goes on as before.
-void SdlPlatform::LookForLostHostWindow() {
-  if (hostWindow_) EndIfHostWindowIsGone(XWindow(window_).display);
-}
+// SDL keeps to itself the X errors of a context that it binds to the host's
+// window, and a context that is not bound leaves frames that send X nothing
+// that fails. So the saver asks about the window right before (leaving SDL
+// the shortest time to meet a missing window) and after a failure
+// (display_faults.h): where it has gone, the program ends with its one line.
+// The saver's own window goes nowhere.
+_XDisplay* SdlPlatform::HostDisplay() { return hostWindow_ ? XWindow(window_).display : nullptr; }
 
 // The host's window keeps its own visual, so that is the one format there
 // is: the exact one or the closest to the request, or none (0) when the

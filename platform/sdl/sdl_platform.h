@@ -87,6 +87,7 @@
 struct SDL_Window;
 struct SDL_Cursor;
 union SDL_Event;
+struct _XDisplay;
 
 namespace tovarin {
 
@@ -132,7 +133,7 @@ class SdlPlatform final : public Platform {
   void UseHostWindow(const char* value);
   int ChooseHostPixelFormat(const PIXELFORMATDESCRIPTOR& pfd);
   void TellHostOnStandardError(std::string_view text);
-  void LookForLostHostWindow();
+  _XDisplay* HostDisplay();
   bool hostWindow_ = false;       // window_ is the host's window
   std::uint32_t hostVisual_ = 0;  // its visual, 0 when it has no pixels
   bool noSurface_ = false;        // the host's window can carry no OpenGL surface
