@@ -293,7 +293,8 @@ TEST_F(HostWindowOnDisplay, DrawsOnTheHostWindowAndLeavesItAlone) {
 // the program with the one line and exit code 1, where the saver would
 // otherwise run on with no context, unseen.
 TEST_F(HostWindowOnDisplay, WindowGoneBeforeTheContextEndsWithOneLine) {
-  const Window window = MakeWindow(0, 0, 64, 48, true, StructureNotifyMask);
+  // Unmapped, so that it covers no window of the tests that run beside it.
+  const Window window = MakeWindow(0, 0, 64, 48, false, 0);
   setenv(kHostWindowVariable, std::to_string(window).c_str(), 1);
   const auto run = [window] {
     char name[] = "tovarin";
