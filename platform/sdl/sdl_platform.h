@@ -47,7 +47,9 @@
 //    saver's, no keyboard grab) and ends the saver with SIGTERM; a value that
 //    names no window, or the window destroyed under the saver at any moment,
 //    also during the start, ends the program with one line and exit code 1;
-//    so does a window that can carry no OpenGL (the failure's text, no box)
+//    so does a window that can carry no OpenGL (the failure's text, no box);
+//    its rendering context is made with GLX from the window's known visual
+//    (host_window.h), which SDL binds, swaps and deletes as its own
 //  - no display: the switches that need one end with a one-line message on
 //    standard error that names the display, and exit code 1; so do a
 //    display that does not answer while it is opened (after a few seconds)
