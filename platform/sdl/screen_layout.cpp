@@ -112,4 +112,9 @@ SurfacePoint PrimaryOrigin(const ScreenLayout& layout) {
   return SurfacePoint{primary.x, layout.height - (primary.y + primary.height)};
 }
 
+ClientArea PrimaryClientArea(const ScreenLayout& layout) {
+  const MonitorRect& primary = layout.monitors.front();
+  return ClientArea{primary.width, primary.height, PrimaryOrigin(layout)};
+}
+
 }  // namespace tovarin

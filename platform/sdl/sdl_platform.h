@@ -52,6 +52,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/focus_keeper.h"
 #include "platform/sdl/screen_layout.h"
+#include "platform/sdl/screen_watch.h"
 #include "platform/sdl/single_instance.h"
 
 struct SDL_Window;
@@ -130,11 +131,21 @@ class SdlPlatform final : public Platform {
   std::deque<WindowEvent> pointerMoves_;  // X's pointer events, not yet handed out
   int inputOpcode_ = 0;                   // the X Input extension's, once asked; -1: none
 
+  // The drawing area followed when it changes (screen_watch.h): the screen
+  // under the saver's own window, or the host's window.
+  bool NoteAreaChange(_XEvent& event);
+  void FollowScreen();
+  ScreenWatch screenWatch_;     // what tells of a change of the screen
+  bool screenChanged_ = false;  // such a change came, not yet followed
+  bool resizePending_ = false;  // the client area changed: Resize not yet handed out
+
   // The host's window (XSCREENSAVER_WINDOW), used in place of one of our own.
   void UseHostWindow(const char* value);
   int ChooseHostPixelFormat(const PIXELFORMATDESCRIPTOR& pfd);
   bool hostWindow_ = false;       // window_ is the host's window
   std::uint32_t hostVisual_ = 0;  // its visual, 0 when it has no pixels
+  std::uint32_t hostId_ = 0;      // its id
+  ClientArea hostArea_;           // its size, as X last told it
 };
 
 }  // namespace tovarin
