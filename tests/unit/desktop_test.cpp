@@ -83,6 +83,80 @@ TEST(ScreenLayout, PrimaryOriginCountsFromTheBottom) {
   }
 }
 
+// After a change of the screen the saver is told of a new client area only
+// when the primary monitor's size or its place in the window is another: a
+// screen that grows or shrinks, monitors set with another primary, the
+// primary one deleted; not monitors added or removed beside a primary that
+// stays, nor a screen that grows beside it. A screen that grows below the
+// primary moves its corner as counted from the bottom: that is a change.
+TEST(ScreenLayout, ClientAreaFollowsThePrimaryMonitor) {
+  struct Layout {
+    int width, height;
+    std::vector<MonitorRect> monitors;
+    int primary;
+  };
+  struct Case {
+    const char* what;
+    Layout before, after;
+    ClientArea area;  // the client area after the change
+    bool changed;
+  } cases[] = {
+      {"the screen grows",
+       {640, 480, {{0, 0, 640, 480}}, 0},
+       {1920, 1080, {{0, 0, 1920, 1080}}, 0},
+       {1920, 1080, {0, 0}},
+       true},
+      {"the screen shrinks",
+       {1920, 1080, {{0, 0, 1920, 1080}}, 0},
+       {640, 480, {{0, 0, 640, 480}}, 0},
+       {640, 480, {0, 0}},
+       true},
+      {"nothing listed either time", {1024, 768, {}, -1}, {1024, 768, {}, -1}, {1024, 768, {0, 0}}, false},
+      // As RandR lists monitors set by hand beside the output's own one.
+      {"two set, the right one primary",
+       {1920, 1080, {{0, 0, 1920, 1080}}, -1},
+       {1920, 1080, {{0, 0, 960, 1080}, {960, 0, 960, 1080}, {0, 0, 1920, 1080}}, 1},
+       {960, 1080, {960, 0}},
+       true},
+      {"the primary moves to the left",
+       {1920, 1080, {{0, 0, 960, 1080}, {960, 0, 960, 1080}}, 1},
+       {1920, 1080, {{0, 0, 960, 1080}, {960, 0, 960, 1080}}, 0},
+       {960, 1080, {0, 0}},
+       true},
+      {"a monitor beside the primary removed",
+       {1920, 1080, {{0, 0, 960, 1080}, {960, 0, 960, 1080}, {0, 0, 1920, 1080}}, 0},
+       {1920, 1080, {{0, 0, 960, 1080}, {0, 0, 1920, 1080}}, 0},
+       {960, 1080, {0, 0}},
+       false},
+      {"the primary deleted: the output's own monitor",
+       {1920, 1080, {{0, 540, 960, 540}, {0, 0, 1920, 1080}}, 0},
+       {1920, 1080, {{0, 0, 1920, 1080}}, -1},
+       {1920, 1080, {0, 0}},
+       true},
+      {"the screen grows below a primary at its top",
+       {1920, 1080, {{0, 0, 1920, 1080}}, 0},
+       {1920, 1800, {{0, 0, 1920, 1080}, {320, 1080, 1280, 720}}, 0},
+       {1920, 1080, {0, 720}},
+       true},
+      {"the screen grows beside a primary at its left",
+       {1920, 1080, {{0, 0, 1920, 1080}}, 0},
+       {3200, 1080, {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, 0},
+       {1920, 1080, {0, 0}},
+       false},
+  };
+  for (const Case& c : cases) {
+    const ClientArea before = PrimaryClientArea(
+        ArrangeScreenLayout(c.before.width, c.before.height, c.before.monitors, c.before.primary));
+    const ClientArea after = PrimaryClientArea(
+        ArrangeScreenLayout(c.after.width, c.after.height, c.after.monitors, c.after.primary));
+    EXPECT_EQ(after.width, c.area.width) << c.what;
+    EXPECT_EQ(after.height, c.area.height) << c.what;
+    EXPECT_EQ(after.origin.x, c.area.origin.x) << c.what;
+    EXPECT_EQ(after.origin.y, c.area.origin.y) << c.what;
+    EXPECT_EQ(after != before, c.changed) << c.what;
+  }
+}
+
 // A grab that another client takes while the saver has the focus, or holds
 // while the focus moves, stops the saver from taking the focus back; the
 // grab's end, a plain move of the focus or the saver's own check lets it
