@@ -3,6 +3,8 @@
 // monitor; the rest of the window is the black around the model.
 #pragma once
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -35,6 +37,10 @@ struct ScreenLayout {
 // head primary), else the whole screen as one monitor.
 // Monitors that reach outside the screen are cut to it; empty ones dropped.
 ScreenLayout QueryScreenLayout(Display* display, int screen);
+
+// A window's size in pixels as the X server has it now (one round trip);
+// nothing when it cannot be asked.
+std::optional<std::pair<int, int>> AskWindowSize(Display* display, unsigned long window);
 
 // Puts the primary monitor first and cuts every monitor to what of it lies
 // on the screen, dropping those left empty; with no monitor left, the whole

@@ -24,16 +24,13 @@ ScreenWatch WatchScreenChanges(Display* display, int screen) {
   return watch;
 }
 
-// XRRUpdateConfiguration takes both kinds of event: RandR's, and the root
-// window's ConfigureNotify.
-bool NoteScreenChange(const ScreenWatch& watch, XEvent& event) {
+// RandR's own event, or the root window's ConfigureNotify.
+bool NoteScreenChange(const ScreenWatch& watch, const XEvent& event) {
   if (watch.root == 0) return false;
   const bool randr = watch.randrEvent >= 0 && event.type == watch.randrEvent + RRScreenChangeNotify &&
                      event.xany.window == watch.root;
   const bool root = event.type == ConfigureNotify && event.xconfigure.window == watch.root;
-  if (!randr && !root) return false;
-  XRRUpdateConfiguration(&event);
-  return true;
+  return randr || root;
 }
 
 // The window passes the window manager by, so the request takes effect as it
@@ -50,16 +47,9 @@ std::optional<ClientArea> WatchHostWindowSize(Display* display, unsigned long wi
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) == 0) return std::nullopt;
   XSelectInput(display, window, attributes.your_event_mask | StructureNotifyMask);
-  Window root = 0;
-  int x = 0;
-  int y = 0;
-  unsigned width = 0;
-  unsigned height = 0;
-  unsigned border = 0;
-  unsigned depth = 0;
-  if (XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) == 0)
-    return std::nullopt;
-  return ClientArea{static_cast<int>(width), static_cast<int>(height), {}};
+  const std::optional<std::pair<int, int>> size = AskWindowSize(display, window);
+  if (!size) return std::nullopt;
+  return ClientArea{size->first, size->second, {}};
 }
 
 std::optional<ClientArea> HostWindowConfigured(const XEvent& event, unsigned long window) {

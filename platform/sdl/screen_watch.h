@@ -8,7 +8,7 @@
 //    primary output) and the root window's structure notification, with
 //    which RandR 1.5 tells of a monitor set or deleted (a ConfigureNotify of
 //    the root window of the same size) and which also comes with every new
-//    size; Xlib's own record of the screen's size is kept up to date
+//    size
 //  - the saver's own window made to cover the new screen, one request
 //  - the host's window: its structure notification, beside what the saver
 //    selected on it already (nothing else); its size asked once, after that
@@ -34,10 +34,10 @@ struct ScreenWatch {
 // From now on X tells of every change of the screen's size and monitors.
 ScreenWatch WatchScreenChanges(Display* display, int screen);
 
-// True when the event tells that the watched screen may have changed (its
-// layout is then asked again); Xlib's record of the screen's size is brought
-// up to date from it.
-bool NoteScreenChange(const ScreenWatch& watch, _XEvent& event);
+// True when the event tells that the watched screen may have changed: its
+// layout is then asked again (the root window's size with it, which is the
+// screen's also where RandR knows only a part of it, under Xinerama).
+bool NoteScreenChange(const ScreenWatch& watch, const _XEvent& event);
 
 // Moves and resizes the saver's own window to cover the whole screen.
 void CoverScreen(Display* display, unsigned long window, const ScreenLayout& layout);

@@ -332,7 +332,7 @@ void SdlPlatform::KeepFocus() {
 int SdlPlatform::FilterEvent(void* self, SDL_Event* event) {
   if (event->type != SDL_SYSWMEVENT) return 1;
   auto& platform = *static_cast<SdlPlatform*>(self);
-  XEvent& x = event->syswm.msg->msg.x11.event;
+  const XEvent& x = event->syswm.msg->msg.x11.event;
   if (platform.window_ == nullptr || platform.NoteAreaChange(x) || platform.hostWindow_) return 0;
   if (x.type != GenericEvent && x.xany.window != XWindow(platform.window_).window) return 0;
   switch (x.type) {
@@ -598,16 +598,20 @@ SDL_Window* SdlPlatform::CreateWindow(bool openGl) {
   if (window == nullptr) return nullptr;
   SetBackground(window);
   if (layout_.xwayland) MarkFullScreen(window);
+  const XWindowOf x = XWindow(window);
+  XWindowAttributes attributes;
+  const bool onX = x.display != nullptr && XGetWindowAttributes(x.display, x.window, &attributes) != 0;
+  // SDL selects events of the root window for itself with every window it
+  // makes, which replaces the watch's: the screen is watched again after
+  // each, before its layout is asked, so that no change goes untold; a
+  // change while the watch was replaced is caught up with at the next pump.
+  if (onX) {
+    screenWatch_ = WatchScreenChanges(x.display, XScreenNumberOfScreen(attributes.screen));
+    if (!layout_.monitors.empty()) screenChanged_ = true;
+  }
   if (layout_.monitors.empty()) {
-    const XWindowOf x = XWindow(window);
-    XWindowAttributes attributes;
-    if (x.display != nullptr && XGetWindowAttributes(x.display, x.window, &attributes) != 0) {
-      // Watched first, so that a change while the layout is asked is told.
-      screenWatch_ = WatchScreenChanges(x.display, XScreenNumberOfScreen(attributes.screen));
-      layout_ = QueryScreenLayout(x.display, screenWatch_.screen);
-    } else {
-      layout_ = ArrangeScreenLayout(bounds.w, bounds.h, {}, 0);
-    }
+    layout_ = onX ? QueryScreenLayout(x.display, screenWatch_.screen)
+                  : ArrangeScreenLayout(bounds.w, bounds.h, {}, 0);
   }
   return window;
 }
@@ -622,7 +626,7 @@ SurfacePoint SdlPlatform::ClientOrigin() {
 // Takes note of an X event that tells of a change of the drawing area: a
 // new size of the host's window, or a change of the screen, which the next
 // pump follows. True for such an event.
-bool SdlPlatform::NoteAreaChange(XEvent& event) {
+bool SdlPlatform::NoteAreaChange(const XEvent& event) {
   if (hostWindow_) {
     const std::optional<ClientArea> area = HostWindowConfigured(event, hostId_);
     if (area) hostArea_ = *area;

@@ -133,7 +133,7 @@ class SdlPlatform final : public Platform {
 
   // The drawing area followed when it changes (screen_watch.h): the screen
   // under the saver's own window, or the host's window.
-  bool NoteAreaChange(_XEvent& event);
+  bool NoteAreaChange(const _XEvent& event);
   void FollowScreen();
   ScreenWatch screenWatch_;     // what tells of a change of the screen
   bool screenChanged_ = false;  // such a change came, not yet followed
