@@ -13,7 +13,11 @@
 //    whole X screen that DISPLAY names, so every monitor and every panel is
 //    covered, with or without a window manager, and nothing moves it; the
 //    client area is the primary monitor (screen_layout.h), the rest is the
-//    black around the model; the background grey (200, 200, 200) until the
+//    black around the model; a RandR change of the screen (a new size,
+//    monitors set or deleted, another primary) makes the window cover the
+//    new screen and the new primary monitor the client area, told by X's
+//    events, so a pump asks nothing until one came (screen_watch.h); the
+//    background grey (200, 200, 200) until the
 //    first frame; borderless, no task-bar entry, an invisible pointer made
 //    from its AND and XOR masks; the keyboard focus kept and taken back when
 //    another window takes it, with no keyboard grab, and left alone while
@@ -22,7 +26,9 @@
 //  - events: any key -> KeyDown (no input method sees the keys, and what
 //    one hands over still counts as a key); pointer motion, or the pointer
 //    entering the window -> MouseMove in the screen's pixels; a close by the
-//    window manager -> Close; mouse clicks alone -> nothing
+//    window manager -> Close; the client area changed (the screen, or the
+//    host's window resized) -> Resize, once per pump and only when its size
+//    or place is another; mouse clicks alone -> nothing
 //  - signals keep their default actions: a host's SIGTERM ends the program
 //    at once, also while a message box is open; SIGTERM and SIGINT get them
 //    back even where the parent left them ignored
@@ -33,8 +39,10 @@
 //    to an absolute deadline that never wakes early
 //  - a host's window (XSCREENSAVER_WINDOW names one, host_window.h): the
 //    saver window is that window, drawn on with its own visual and sized as
-//    it is; the host maps it, owns its pointer and its input (no event is the
-//    saver's, no keyboard grab) and ends the saver with SIGTERM; a value that
+//    it is, its size followed from its ConfigureNotify (its structure events
+//    selected, nothing else); the host maps it, owns its pointer and its
+//    input (no event is the saver's, no keyboard grab) and ends the saver
+//    with SIGTERM; a value that
 //    names no window, or the window destroyed under the saver, ends the
 //    program with one line and exit code 1
 //  - no display: the switches that need one end with a one-line message on
