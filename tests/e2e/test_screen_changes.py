@@ -15,10 +15,9 @@ import time
 import unittest
 
 import harness
+from desktop import DESKTOP, paint_root
 from foreign_host import ForeignHost, process_state, stop
 
-# The root window's colour: the live desktop, which the saver must hide.
-DESKTOP = (0, 255, 0)
 # The host window's colour (foreign_host.cpp), which no frame of the saver has.
 HOST_BACKGROUND = (0x33, 0x66, 0x99)
 # The largest screen of the tests; Xvfb's screen never grows beyond the size
@@ -28,19 +27,6 @@ LARGE = (1920, 1080)
 SMALL = ("640x480", "23.75 640 664 720 800 480 483 487 500 -hsync +vsync")
 # How long a change may take to be followed: a pump comes every 50 ms.
 FOLLOW = 10.0
-
-
-def paint_root(x, rgb):
-    """Gives the root window a solid colour, as a desktop's background."""
-    connection = harness.connect(x.env["DISPLAY"])
-    try:
-        screen = connection.screen()
-        pixel = screen.default_colormap.alloc_color(*(c * 257 for c in rgb)).pixel
-        screen.root.change_attributes(background_pixel=pixel)
-        screen.root.clear_area(0, 0, 0, 0)
-        connection.sync()
-    finally:
-        connection.close()
 
 
 def add_small_mode(x):

@@ -413,11 +413,8 @@ TEST_F(OnDisplay, PixelFormatAndContextDraw) {
 TEST_F(OnDisplay, ContextHandlesAreNeverReused) {
   SdlPlatform platform = MakePlatform({"tovarin", "/s"});
   platform.CreateSaverWindow();
+  ASSERT_NO_FATAL_FAILURE(SetSaverPixelFormat(platform));
   const HDC dc = platform.GetDC();
-  const PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
-  const int format = platform.ChoosePixelFormat(dc, pfd);
-  ASSERT_NE(format, 0);
-  ASSERT_TRUE(platform.SetPixelFormat(dc, format, pfd));
   const HGLRC first = platform.wglCreateContext(dc);
   ASSERT_NE(first, 0u);
   ASSERT_TRUE(platform.wglDeleteContext(first));
@@ -498,11 +495,7 @@ std::vector<WindowEvent::Kind> PumpAll(SdlPlatform& platform) {
 TEST_F(OnDisplay, NoResizeWithoutAChangeOfTheClientArea) {
   SdlPlatform platform = MakePlatform({"tovarin", "/s"});
   platform.CreateSaverWindow();
-  const HDC dc = platform.GetDC();
-  const PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
-  const int format = platform.ChoosePixelFormat(dc, pfd);
-  ASSERT_NE(format, 0);
-  ASSERT_TRUE(platform.SetPixelFormat(dc, format, pfd));
+  ASSERT_NO_FATAL_FAILURE(SetSaverPixelFormat(platform));
   const float width = platform.ScaleWidth();
   const float height = platform.ScaleHeight();
   for (int pump = 0; pump < 3; ++pump) {
