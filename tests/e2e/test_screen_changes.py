@@ -69,6 +69,7 @@ def model_points(found):
 
 
 def centre(points):
+    """The middle of the points, as (x, y)."""
     return sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points)
 
 
@@ -78,6 +79,7 @@ def saver_window(x, program):
 
 
 def size_of(x, program):
+    """The saver's own window's size now, as (width, height)."""
     window = saver_window(x, program)
     return window.width, window.height
 
@@ -86,8 +88,8 @@ def run_frames(saver, frames, count, timeout=FOLLOW):
     """Lets the saver run (goes on from a stop) for `count` more frames,
     then stops it again: until `count` more changes of its window's pixels
     have come, as `frames()` counts them, and `count` frames' time has
-    passed (a large frame may reach the window in several parts). A frame
-    in flight has landed when this returns."""
+    passed (the background that a grown window shows at once changes its
+    pixels too). A frame in flight has landed when this returns."""
     start, began = frames(), time.monotonic()
     if process_state(saver.popen.pid) == "T":
         os.kill(saver.popen.pid, signal.SIGCONT)
