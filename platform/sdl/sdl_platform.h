@@ -16,13 +16,13 @@
 //    black around the model; a RandR change of the screen (a new size,
 //    monitors set or deleted, another primary) makes the window cover the
 //    new screen and the new primary monitor the client area, told by X's
-//    events, so a pump asks nothing until one came (screen_watch.h); the
-//    background grey (200, 200, 200) until the
-//    first frame; borderless, no task-bar entry, an invisible pointer made
-//    from its AND and XOR masks; the keyboard focus kept and taken back when
-//    another window takes it, with no keyboard grab, and left alone while
-//    another client (a screen locker) grabs the keyboard (focus_keeper.h);
-//    the desktop still free to lock (screen saver allowed)
+//    events, so that a pump asks nothing until one came (screen_watch.h);
+//    the background grey (200, 200, 200) until the first frame; borderless,
+//    no task-bar entry, an invisible pointer made from its AND and XOR
+//    masks; the keyboard focus kept and taken back when another window takes
+//    it, with no keyboard grab, and left alone while another client (a
+//    screen locker) grabs the keyboard (focus_keeper.h); the desktop still
+//    free to lock (screen saver allowed)
 //  - events: any key -> KeyDown (no input method sees the keys, and what
 //    one hands over still counts as a key); pointer motion, or the pointer
 //    entering the window -> MouseMove in the screen's pixels; a close by the
@@ -42,9 +42,8 @@
 //    it is, its size followed from its ConfigureNotify (its structure events
 //    selected, nothing else); the host maps it, owns its pointer and its
 //    input (no event is the saver's, no keyboard grab) and ends the saver
-//    with SIGTERM; a value that
-//    names no window, or the window destroyed under the saver, ends the
-//    program with one line and exit code 1
+//    with SIGTERM; a value that names no window, or the window destroyed
+//    under the saver, ends the program with one line and exit code 1
 //  - no display: the switches that need one end with a one-line message on
 //    standard error that names the display, and exit code 1; so do a
 //    display that does not answer while it is opened (after a few seconds)
