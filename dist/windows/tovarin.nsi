@@ -96,7 +96,7 @@ Section "Tovarin"
   File "/oname=tovarin.scr" "${SCR}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   ; An earlier uninstall's removal at the next logon would take this copy.
-  DeleteRegValue HKCU "${RUNONCE_KEY}" "Tovarin uninstall"
+  DeleteRegValue HKCU "${RUNONCE_KEY}" "Tovarin"
 
   ; The user's screen saver, by its short path where there is one, as the
   ; screen-saver settings write it: Windows starts it as "<path> /s".
@@ -127,12 +127,12 @@ Section "Uninstall"
   Call un.EndRunningSaver
   ; The short path first: the long one is gone with the file.
   GetFullPathName /SHORT $1 "$INSTDIR\tovarin.scr"
-  ClearErrors
   Delete /REBOOTOK "$INSTDIR\tovarin.scr"
-  ${If} ${Errors}
-    ; Still in use, and no rights to have Windows remove it at the next
-    ; start (that needs an administrator): the user's next logon removes it.
-    WriteRegStr HKCU "${RUNONCE_KEY}" "Tovarin uninstall" \
+  ${If} ${FileExists} "$INSTDIR\tovarin.scr"
+    ; Still in use (its about box, or a saver that did not end). Windows
+    ; removes it at the next start only for an administrator, so the
+    ; user's next logon removes it too.
+    WriteRegStr HKCU "${RUNONCE_KEY}" "Tovarin" \
       '"$SYSDIR\cmd.exe" /c del /f /q "$INSTDIR\tovarin.scr" & rmdir "$INSTDIR"'
   ${EndIf}
   ; The user's screen saver is cleared only where it is still ours.

@@ -5,6 +5,7 @@ running system; the uninstaller it registers for the user ends a running
 Tovarin and removes what the installer made."""
 import filecmp
 import os
+import shlex
 import subprocess
 import tempfile
 import unittest
@@ -114,8 +115,30 @@ class Installer(unittest.TestCase):
         harness.wait_until(lambda: not os.path.exists(os.path.dirname(installed)), wh.TIMEOUT,
                            "the install folder to be removed")
         self.assertIsNone(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"))
-        self.assertIsNone(self.session.reg_query(RUNONCE, "Tovarin uninstall"))
+        self.assertIsNone(self.session.reg_query(RUNONCE, "Tovarin"))
         self.assertEqual(installed_copies(self.session), [])
+
+    # Uninstalled while its about box holds the file (no saver window to
+    # close), the uninstaller still clears the settings and its entry, and
+    # leaves the file to the user's next logon, which removes it and the
+    # folder.
+    def test_uninstall_while_file_in_use(self):
+        self.install()
+        installed = unix_path(self.session, self.folder + r"\tovarin.scr")
+        about = self.session.start(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"), "/c")
+        self.addCleanup(about.kill)
+        box = wh.wait_for_box(about)
+        self.uninstall()
+        self.assertIsNone(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"))
+        at_logon = self.session.reg_query(RUNONCE, "Tovarin")
+        self.assertIsNotNone(at_logon, "nothing removes the file that was in use")
+        self.assertTrue(os.path.exists(installed))
+        wh.click_box_button(box)
+        self.assertEqual(wh.wait_for_exit(about), 0, about.stderr)
+        # What Windows runs at the next logon, and then forgets.
+        self.run_program(*shlex.split(at_logon))
+        wine_output(self.session, "reg", "delete", RUNONCE, "/v", "Tovarin", "/f")
+        self.assertFalse(os.path.exists(os.path.dirname(installed)))
 
     # Installed again over an earlier install in a folder of the user's
     # choice, Tovarin is still one copy, in that folder, and the one
