@@ -68,7 +68,7 @@ UninstPage instfiles
       ${If} $R1 == 0
         ${Break}
       ${EndIf}
-      System::Call 'user32::GetWindowThreadProcessId(p R1, *i 0 r R2) i'
+      System::Call 'user32::GetWindowThreadProcessId(p R1, *i .R2) i'
       System::Call 'kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i R2) p .R3'
       SendMessage $R1 ${WM_CLOSE} 0 0 /TIMEOUT=2000
       ${If} $R3 == 0
@@ -92,8 +92,16 @@ Section "Tovarin"
   SetRegView 64
   Call EndRunningSaver
   SetOutPath "$INSTDIR"
-  SetOverwrite on
+  ; A copy still in use (its about box) cannot be replaced: the install ends
+  ; there, with exit code 2, and leaves the earlier install as it was.
+  SetOverwrite try
+  ClearErrors
   File "/oname=tovarin.scr" "${SCR}"
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP "Tovarin is in use: close it, then run the setup again." /SD IDOK
+    Abort
+  ${EndIf}
+  SetOverwrite on
   WriteUninstaller "$INSTDIR\uninstall.exe"
   ; An earlier uninstall's removal at the next logon would take this copy.
   DeleteRegValue HKCU "${RUNONCE_KEY}" "Tovarin"

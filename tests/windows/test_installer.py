@@ -118,8 +118,8 @@ class Installer(unittest.TestCase):
         self.assertIsNone(self.session.reg_query(RUNONCE, "Tovarin"))
         self.assertEqual(installed_copies(self.session), [])
 
-    # Uninstalled while its about box holds the file (no saver window to
-    # close), the uninstaller still clears the settings and its entry, and
+    # While its about box holds the file (no saver window to close), a new
+    # install ends with an error, and the uninstaller still clears the settings and its entry, and
     # leaves the file to the user's next logon, which removes it and the
     # folder.
     def test_uninstall_while_file_in_use(self):
@@ -128,6 +128,10 @@ class Installer(unittest.TestCase):
         about = self.session.start(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"), "/c")
         self.addCleanup(about.kill)
         box = wh.wait_for_box(about)
+        # Installing again cannot replace it: the setup says so and ends.
+        again = self.session.start(wh.SETUP, "/S")
+        self.addCleanup(again.kill)
+        self.assertEqual(wh.wait_for_exit(again), 2)
         self.uninstall()
         self.assertIsNone(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"))
         at_logon = self.session.reg_query(RUNONCE, "Tovarin")
@@ -141,16 +145,24 @@ class Installer(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.dirname(installed)))
 
     # Installed again over an earlier install in a folder of the user's
-    # choice, Tovarin is still one copy, in that folder, and the one
-    # uninstaller removes it. (Wine quotes an argument with a space, which
-    # /D= does not take, so the folder has none.)
+    # choice, while that copy runs, Tovarin is still one copy, in that
+    # folder, replaced, and the one uninstaller removes it. (Wine quotes an
+    # argument with a space, which /D= does not take, so the folder has none.)
     def test_upgrade_keeps_one_copy(self):
         chosen = self.folder + "Saver"
         self.install("/D=" + chosen)
+        installed = unix_path(self.session, chosen + r"\tovarin.scr")
+        with open(installed, "ab") as older:
+            older.write(b"an older build")
+        running = self.session.start(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"), "/s")
+        self.addCleanup(running.kill)
+        self.session.x.wait_for_window("Form1", program=running)
         self.install()
+        self.assertEqual(wh.wait_for_exit(running), 0, running.stderr)
         copies = installed_copies(self.session)
         self.assertEqual(len(copies), 1, copies)
-        self.assertTrue(os.path.samefile(copies[0], unix_path(self.session, chosen + r"\tovarin.scr")))
+        self.assertTrue(os.path.samefile(copies[0], installed))
+        self.assertTrue(filecmp.cmp(installed, wh.SCR, shallow=False))
         self.assertTrue(os.path.samefile(self.saver_path(), copies[0]))
         self.uninstall()
         harness.wait_until(lambda: not installed_copies(self.session), wh.TIMEOUT, "tovarin.scr to be removed")
