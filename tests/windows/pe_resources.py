@@ -22,6 +22,7 @@ class PEError(ValueError):
     pass
 
 
+# struct.unpack_from, little-endian, with a PEError where the data ends early.
 def _unpack(fmt, data, offset):
     try:
         return struct.unpack_from("<" + fmt, data, offset)
@@ -64,6 +65,7 @@ def read(path):
         data = f.read()
     section, base = _resource_section(data)
 
+    # An entry's number, or its name where the high bit points to one.
     def name_of(entry_name):
         if entry_name & 0x80000000 == 0:
             return entry_name
@@ -71,6 +73,7 @@ def read(path):
         (length,) = _unpack("H", section, offset)
         return section[offset + 2:offset + 2 + 2 * length].decode("utf-16-le")
 
+    # The (name, target) entries of the directory at that offset.
     def entries(offset):
         named, numbered = _unpack("12xHH", section, offset)
         for i in range(named + numbered):
@@ -97,6 +100,7 @@ def of_type(resources, type_, name=None):
             if t == type_ and (name is None or n == name)]
 
 
+# The one resource of that type and name, or a PEError.
 def _one(resources, type_, name):
     found = of_type(resources, type_, name)
     if len(found) != 1:
@@ -120,6 +124,7 @@ def string(resources, number):
     raise AssertionError("unreachable")
 
 
+# The next multiple of 4: version nodes and their values start there.
 def _align(offset):
     return (offset + 3) & ~3
 
