@@ -130,25 +130,12 @@ class TwoMonitors(harness.TwoHeads):
         return [line.split(":", 1)[1].strip() for line in out.splitlines() if line.strip().startswith("head #")]
 
     def model_colours(self, head):
-        """How many pixels of the head show the model's colours: the blue
-        octahedron, and the red cube, orange spheres and green cube."""
-        x, y, width, height = head
-        image = self._x.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
-        data = image.data
-        blue = warm = 0
-        for i in range(0, len(data) - 3, 4 * 3):  # every third pixel is enough
-            b, g, r = data[i], data[i + 1], data[i + 2]
-            if b > 40 and b > r + 20 and b > g + 10:
-                blue += 1
-            elif r > 120 and r > b + 60:
-                warm += 1
-        return blue, warm
+        """model_colours() of the head."""
+        return model_colours(self._x, head)
 
     def shows_model(self, head):
-        """True when the head shows the model: blue and warm pixels, each
-        more than a stray pixel could be."""
-        blue, warm = self.model_colours(head)
-        return blue > 200 and warm > 200
+        """shows_model() of the head."""
+        return shows_model(self._x, head)
 
     def top_windows(self):
         """The viewable windows right below the root, as (id, WM_CLASS) pairs."""
@@ -205,22 +192,7 @@ class XScreenSaverDaemon:
     def savers(self, args=None):
         """Our savers that run now, as {pid: the window named in their
         XSCREENSAVER_WINDOW}; with `args`, only those with that command line."""
-        found = {}
-        for pid in self.user.processes():
-            try:
-                if os.readlink(f"/proc/{pid}/exe") != self.binary or harness_ended(pid):
-                    continue
-                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                    argv = [a.decode() for a in cmdline.read().split(b"\0")[1:-1]]
-                with open(f"/proc/{pid}/environ", "rb") as environ:
-                    pairs = dict(item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item)
-            except OSError:
-                continue  # it has gone
-            if args is not None and argv != list(args):
-                continue
-            window = pairs.get(b"XSCREENSAVER_WINDOW")
-            found[pid] = int(window, 0) if window else None
-        return found
+        return savers_of(self.user, self.binary, args)
 
     def read_log(self):
         self.log.flush()
@@ -244,6 +216,55 @@ class XScreenSaverDaemon:
         if self.daemon.poll() is not None:
             raise AssertionError(f"xscreensaver ended (code {self.daemon.returncode}):\n{self.read_log()}")
         return self.command("-version")[0] == 0
+
+
+def savers_of(user, binary, args=None):
+    """The processes of `user` that run the program file `binary` (the same
+    file, whatever path it was started by) now, as {pid: the window named
+    in their XSCREENSAVER_WINDOW}; with `args`, only those with that command
+    line after the program's name."""
+    found = {}
+    mine = os.stat(binary)
+    for pid in user.processes():
+        try:
+            exe = os.stat(f"/proc/{pid}/exe")
+            if (exe.st_dev, exe.st_ino) != (mine.st_dev, mine.st_ino) or harness_ended(pid):
+                continue
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                argv = [a.decode() for a in cmdline.read().split(b"\0")[1:-1]]
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                pairs = dict(item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item)
+        except OSError:
+            continue  # it has gone
+        if args is not None and argv != list(args):
+            continue
+        window = pairs.get(b"XSCREENSAVER_WINDOW")
+        found[pid] = int(window, 0) if window else None
+    return found
+
+
+def model_colours(connection, area):
+    """How many pixels of an area (x, y, width, height) of the screen show
+    the model's colours: the blue octahedron, and the red cube, orange
+    spheres and green cube."""
+    x, y, width, height = area
+    image = connection.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+    data = image.data
+    blue = warm = 0
+    for i in range(0, len(data) - 3, 4 * 3):  # every third pixel is enough
+        b, g, r = data[i], data[i + 1], data[i + 2]
+        if b > 40 and b > r + 20 and b > g + 10:
+            blue += 1
+        elif r > 120 and r > b + 60:
+            warm += 1
+    return blue, warm
+
+
+def shows_model(connection, area):
+    """True when the area shows the model: blue and warm pixels, each more
+    than a stray pixel could be."""
+    blue, warm = model_colours(connection, area)
+    return blue > 200 and warm > 200
 
 
 def harness_ended(pid):
