@@ -11,6 +11,8 @@ run under Debian's /usr/bin/python3 (see CMakeLists.txt here).
         daemon.savers()                        # {pid: window id} of our savers
         screen.shows_model(screen.heads[1])    # the model's colours on head 1
 
+    paint_root(x, DESKTOP)                     # the desktop's background, to be hidden
+
 Every wait is bounded, as in harness.py.
 """
 import os
@@ -23,6 +25,24 @@ import unittest
 from Xlib import X
 
 import harness
+
+
+# The root window's colour in the tests: the live desktop, which the saver
+# must hide.
+DESKTOP = (0, 255, 0)
+
+
+def paint_root(x, rgb):
+    """Gives the root window a solid colour, as a desktop's background."""
+    connection = harness.connect(x.env["DISPLAY"])
+    try:
+        screen = connection.screen()
+        pixel = screen.default_colormap.alloc_color(*(c * 257 for c in rgb)).pixel
+        screen.root.change_attributes(background_pixel=pixel)
+        screen.root.clear_area(0, 0, 0, 0)
+        connection.sync()
+    finally:
+        connection.close()
 
 
 class UnixUser:
