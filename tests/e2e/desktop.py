@@ -96,6 +96,18 @@ class UnixUser:
         return subprocess.run([self._runuser, "-u", self.name, "--", "test", "-x", path],
                               timeout=harness.TOOL_TIMEOUT).returncode == 0
 
+    def runnable(self, binary):
+        """A path of the program that the user may run: its own, or where the
+        build lies out of the user's reach, a copy in the user's home."""
+        if self.can_run(binary):
+            return binary
+        folder = os.path.join(self.home, "bin")
+        os.makedirs(folder, exist_ok=True)
+        copy = os.path.join(folder, os.path.basename(binary))
+        shutil.copy2(binary, copy)
+        os.chown(folder, self.uid, self.gid)
+        return copy
+
     def processes(self):
         """The pids of every process that runs as the user."""
         found = []
@@ -120,7 +132,25 @@ class UnixUser:
             except OSError:
                 pass
         harness.wait_until(lambda: not self.processes(), what=f"the processes of {self.name} to end")
+        self._remove_left_in_tmp()
         self._remove()
+
+    def _remove_left_in_tmp(self):
+        """Removes what the user left directly under /tmp (the saver's lock
+        folder, when the user had no runtime folder), its home aside."""
+        for name in os.listdir("/tmp"):
+            path = os.path.join("/tmp", name)
+            try:
+                if os.lstat(path).st_uid != self.uid:
+                    continue
+                if not os.path.islink(path) and os.path.samefile(path, self.home):
+                    continue
+            except OSError:
+                continue
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path, ignore_errors=True)
+            else:
+                os.unlink(path)
 
     def _remove(self):
         try:
@@ -181,14 +211,7 @@ class XScreenSaverDaemon:
 
     def __init__(self, screen, user, binary):
         self.screen, self.user = screen, user
-        self.binary = binary
-        if not user.can_run(binary):
-            # The build lies where the user may not go: a copy of it, then.
-            folder = os.path.join(user.home, "bin")
-            os.makedirs(folder, exist_ok=True)
-            self.binary = os.path.join(folder, "tovarin")
-            shutil.copy2(binary, self.binary)
-            os.chown(folder, user.uid, user.gid)
+        self.binary = user.runnable(binary)
         settings = os.path.join(user.home, ".xscreensaver")
         with open(settings, "w") as out:
             out.write(self.SETTINGS.format(binary=self.binary))
