@@ -49,7 +49,10 @@ std::string Lowercase(std::string_view text) {
 // `host`; nothing when the library would connect to nothing.
 std::optional<std::string> ServerScope(std::optional<std::string_view> protocol, std::string_view host,
                                        int number) {
-  const std::string display = ":" + std::to_string(number);
+  // Appended rather than concatenated: GCC 12 at -O3 sees an overlapping copy
+  // in `":" + std::to_string(...)` that cannot happen.
+  std::string display = ":";
+  display += std::to_string(number);
   const bool local = host.empty() || host == "unix" || protocol == "unix";
   if (local) {
     if (protocol && *protocol != "unix") return std::nullopt;
