@@ -10,7 +10,6 @@ import signal
 import subprocess
 import unittest
 
-import desktop
 import harness
 
 # The other user's program: it listens on the names it is given, then, on a
@@ -86,7 +85,7 @@ class AnotherUser(unittest.TestCase):
     # queue of our saver's name: a second start still ends at once, with
     # nothing shown, and the first runs on.
     def test_cannot_fake_an_instance_nor_make_two_run(self):
-        with desktop.UnixUser("tovarin-desk1") as user, harness.XServer() as x:
+        with harness.UnixUser("tovarin-desk1") as user, harness.XServer() as x:
             # The scope's prefix, as the name that a first saver holds shows it.
             first = x.start(harness.BINARY, "/s")
             x.wait_for_window("Form1", program=first)

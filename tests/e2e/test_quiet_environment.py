@@ -6,7 +6,6 @@ of the libraries under it write a file, print or start a helper."""
 import os
 import re
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
