@@ -36,8 +36,15 @@ What only an X client of its own can tell (a grab, the cursor image, damage
 reports, map events) the harness asks through python3-xlib, which speaks the
 X protocol itself; connect() opens every such connection, here and in the
 tests, and x.connection() is the harness's own. A server that runs inside
-another one (Xephyr, weston) names that one `outer`. An X error never ends the process: it is counted, and where the
-harness waits on its own connection (sync()) it fails the test.
+another one (Xephyr, weston) names that one `outer`. An X error never ends
+the process: it is counted, and where the harness waits on its own
+connection (sync()) it fails the test.
+
+Another user: UnixUser makes one for the test (root only; skipped
+otherwise), UnprivilegedUser is nobody under root and the test's own user
+otherwise; both are a User, whose start() and run() are the one way a
+program runs as someone else (setpriv, in the user's home, with a plain
+environment of its own).
 """
 import copy
 import os
