@@ -23,6 +23,8 @@
         user.start(["xscreensaver"], x.display)  # a program run as that user
     harness.XScreenSaverDaemon(x, user, binary)  # the real XScreenSaver, as a user
     harness.ended(pid)                           # the process has ended (or is a zombie)
+    harness.savers_of(user, binary)              # {pid: XSCREENSAVER_WINDOW} of a user's savers
+    harness.shows_model(x.connection(), area)    # the model's colours in an area of the screen
 
 A test script ends with harness.main(), which takes tovarin's path and a
 folder for screenshots from the command line (see CMakeLists.txt here).
@@ -609,27 +611,9 @@ class TwoHeads(XServer):
         out = self.tool("xdpyinfo", "-ext", "XINERAMA")
         return [line.split(":", 1)[1].strip() for line in out.splitlines() if line.strip().startswith("head #")]
 
-    def model_colours(self, head):
-        """How many pixels of the head (one of HEADS) show the model's
-        colours: the blue octahedron, and the red cube, orange spheres and
-        green cube."""
-        x, y, width, height = head
-        image = self.connection().screen().root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
-        data = image.data
-        blue = warm = 0
-        for i in range(0, len(data) - 3, 4 * 3):  # every third pixel is enough
-            b, g, r = data[i], data[i + 1], data[i + 2]
-            if b > 40 and b > r + 20 and b > g + 10:
-                blue += 1
-            elif r > 120 and r > b + 60:
-                warm += 1
-        return blue, warm
-
     def shows_model(self, head):
-        """True when the head shows the model: blue and warm pixels, each
-        more than a stray pixel could be."""
-        blue, warm = self.model_colours(head)
-        return blue > 200 and warm > 200
+        """True when the head (one of HEADS) shows the model (shows_model())."""
+        return shows_model(self.connection(), head)
 
     def top_windows(self):
         """The viewable windows right below the root, as (id, WM_CLASS) pairs."""
@@ -881,25 +865,17 @@ class XScreenSaverDaemon:
         XSCREENSAVER_WINDOW}; with `args`, only those with that command line.
         A tovarin of the user's that is not the copy named in the settings
         fails the test."""
-        found = {}
+        found = savers_of(self.user, self.binary, args)
         for pid in self.user.processes():
             try:
                 with open(f"/proc/{pid}/comm") as comm:
-                    if comm.read().strip() != "tovarin":
+                    if comm.read().strip() != "tovarin" or pid in found or ended(pid):
                         continue
                 exe = os.readlink(f"/proc/{pid}/exe")
-                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                    argv = [a.decode() for a in cmdline.read().split(b"\0")[1:-1]]
-                window = environment_of(pid).get("XSCREENSAVER_WINDOW")
             except OSError:
                 continue  # it has gone
-            if ended(pid):
-                continue
-            if exe != self.binary:
+            if not same_file(exe, self.binary):
                 raise AssertionError(f"XScreenSaver ran {exe}, not the fresh build named in its settings")
-            if args is not None and argv != list(args):
-                continue
-            found[pid] = int(window, 0) if window else None
         return found
 
     def read_log(self):
@@ -918,10 +894,9 @@ class XScreenSaverDaemon:
                     self.daemon.kill()
                     self.daemon.wait(timeout=TOOL_TIMEOUT)
         finally:
-            for pid in self.user.processes():
+            for pid in savers_of(self.user, self.binary):
                 try:
-                    if os.readlink(f"/proc/{pid}/exe") == self.binary:
-                        os.kill(pid, 9)
+                    os.kill(pid, 9)
                 except OSError:
                     pass
             self.log.close()
@@ -931,6 +906,61 @@ class XScreenSaverDaemon:
         if self.daemon.poll() is not None:
             raise AssertionError(f"xscreensaver ended (code {self.daemon.returncode}):\n{self.read_log()}")
         return self.command("-version")[0] == 0
+
+
+def same_file(path, other):
+    """True when two paths name one file (its device and inode), whatever
+    the paths say."""
+    try:
+        first, second = os.stat(path), os.stat(other)
+    except OSError:
+        return False
+    return (first.st_dev, first.st_ino) == (second.st_dev, second.st_ino)
+
+
+def savers_of(user, binary, args=None):
+    """The processes of `user` that run the program file `binary` now (the
+    same file, whatever path it was started by), as {pid: the window named
+    in their XSCREENSAVER_WINDOW}; with `args`, only those with that command
+    line after the program's name."""
+    found = {}
+    for pid in user.processes():
+        try:
+            if not same_file(f"/proc/{pid}/exe", binary) or ended(pid):
+                continue
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                argv = [a.decode() for a in cmdline.read().split(b"\0")[1:-1]]
+            window = environment_of(pid).get("XSCREENSAVER_WINDOW")
+        except OSError:
+            continue  # it has gone
+        if args is not None and argv != list(args):
+            continue
+        found[pid] = int(window, 0) if window else None
+    return found
+
+
+def model_colours(connection, area):
+    """How many pixels of an area (x, y, width, height) of the screen show
+    the model's colours: the blue octahedron, and the red cube, orange
+    spheres and green cube."""
+    x, y, width, height = area
+    image = connection.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+    data = image.data
+    blue = warm = 0
+    for i in range(0, len(data) - 3, 4 * 3):  # every third pixel is enough
+        b, g, r = data[i], data[i + 1], data[i + 2]
+        if b > 40 and b > r + 20 and b > g + 10:
+            blue += 1
+        elif r > 120 and r > b + 60:
+            warm += 1
+    return blue, warm
+
+
+def shows_model(connection, area):
+    """True when the area shows the model: blue and warm pixels, each more
+    than a stray pixel could be."""
+    blue, warm = model_colours(connection, area)
+    return blue > 200 and warm > 200
 
 
 class FrameCounter:
