@@ -24,6 +24,7 @@ class CountingPlatform final : public Platform {
   void SetScaleModePixels() override { inner_.SetScaleModePixels(); }
   float ScaleWidth() override { return inner_.ScaleWidth(); }
   float ScaleHeight() override { return inner_.ScaleHeight(); }
+  SurfacePoint ClientOrigin() override { return inner_.ClientOrigin(); }
   HDC GetDC() override { return inner_.GetDC(); }
   std::optional<WindowEvent> PeekMessage() override { return inner_.PeekMessage(); }
   int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override {
@@ -38,6 +39,7 @@ class CountingPlatform final : public Platform {
   bool SwapBuffers(HDC hdc) override;
   std::uint32_t timeGetTime() override { return inner_.timeGetTime(); }
   void Sleep(std::uint32_t milliseconds) override { inner_.Sleep(milliseconds); }
+  bool GlutDisplayOpens() override { return inner_.GlutDisplayOpens(); }
 
  private:
   Platform& inner_;

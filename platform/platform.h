@@ -4,8 +4,9 @@
 // above platform/ sees the window system: events arrive as plain values, the
 // window and its rendering contexts as small integer handles.
 //
-// Backends: platform/sdl (the real one, SDL2 on X11) and platform/fake (the
-// test double, which records every call and keeps a virtual clock).
+// Backends: platform/sdl (SDL2 on X11), platform/win32 (the Win32 API) and
+// platform/fake (the test double, which records every call and keeps a
+// virtual clock).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,10 @@
 #include <string_view>
 
 namespace tovarin {
+
+// The application's title: the caption of every message box, and the first
+// line of the about message.
+inline constexpr char kApplicationTitle[] = "Tovarin";
 
 // The window's device context: the same value for the window's whole life.
 using HDC = std::uint32_t;
@@ -46,6 +51,16 @@ struct SurfacePoint {
   int y = 0;
 };
 
+// The Shift argument of the handlers: which of Shift, Ctrl and Alt are held,
+// either side of the keyboard.
+inline constexpr std::int16_t kShiftMask = 1;
+inline constexpr std::int16_t kCtrlMask = 2;
+inline constexpr std::int16_t kAltMask = 4;
+// The Button argument of the pointer's handler: which buttons are held.
+inline constexpr std::int16_t kLeftButton = 1;
+inline constexpr std::int16_t kRightButton = 2;
+inline constexpr std::int16_t kMiddleButton = 4;
+
 // One pending window message, as the pump hands it to the saver window.
 struct WindowEvent {
   enum class Kind {
@@ -58,8 +73,8 @@ struct WindowEvent {
   };
   Kind kind = Kind::KeyDown;
   std::int16_t KeyCode = 0;  // KeyDown: the key
-  std::int16_t Shift = 0;    // KeyDown, MouseMove: Shift = 1, Ctrl = 2, Alt = 4
-  std::int16_t Button = 0;   // MouseMove: left = 1, right = 2, middle = 4
+  std::int16_t Shift = 0;    // KeyDown, MouseMove: kShiftMask, kCtrlMask, kAltMask
+  std::int16_t Button = 0;   // MouseMove: kLeftButton, kRightButton, kMiddleButton
   float X = 0;               // MouseMove: pointer position in client pixels
   float Y = 0;
 };
@@ -98,7 +113,7 @@ class Platform {
   // Where the client area's lower left corner lies in the drawing surface:
   // (0, 0) where the two are one, elsewhere where the surface is larger (a
   // window over several monitors whose client area is the primary monitor).
-  virtual SurfacePoint ClientOrigin() { return {}; }
+  virtual SurfacePoint ClientOrigin() = 0;
   // The window's own device context.
   virtual HDC GetDC() = 0;
 
@@ -125,6 +140,38 @@ class Platform {
   virtual std::uint32_t timeGetTime() = 0;
   // Waits at least the given number of milliseconds, without spinning.
   virtual void Sleep(std::uint32_t milliseconds) = 0;
+
+  // --- GLUT's display ---------------------------------------------------
+  // True when glutInit will find the display that it opens by itself:
+  // where it cannot, freeglut ends the process inside glutInit, so GLUT is
+  // then left alone and its shapes are not drawn.
+  virtual bool GlutDisplayOpens() = 0;
 };
 
 }  // namespace tovarin
+
+// Every call of the contract, declared for a backend's class in one line:
+// the contract is spelled out once, above, and each backend defines every
+// call in its own source, in its system's terms.
+#define TOVARIN_PLATFORM_CALLS                                                         \
+  bool PrevInstance() override;                                                        \
+  std::string CommandLine() override;                                                  \
+  [[noreturn]] void End() override;                                                    \
+  void MsgBox(std::string_view text) override;                                         \
+  void CreateSaverWindow() override;                                                   \
+  void ShowWindow() override;                                                          \
+  void SetScaleModePixels() override;                                                  \
+  float ScaleWidth() override;                                                         \
+  float ScaleHeight() override;                                                        \
+  SurfacePoint ClientOrigin() override;                                                \
+  HDC GetDC() override;                                                                \
+  std::optional<WindowEvent> PeekMessage() override;                                   \
+  int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override;           \
+  bool SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& pfd) override; \
+  HGLRC wglCreateContext(HDC hdc) override;                                            \
+  bool wglMakeCurrent(HDC hdc, HGLRC hglrc) override;                                  \
+  bool wglDeleteContext(HGLRC hglrc) override;                                         \
+  bool SwapBuffers(HDC hdc) override;                                                  \
+  std::uint32_t timeGetTime() override;                                                \
+  void Sleep(std::uint32_t milliseconds) override;                                     \
+  bool GlutDisplayOpens() override;

@@ -5,12 +5,14 @@
 // drawn once it has been.
 #pragma once
 
+#include "platform/platform.h"
+
 namespace tovarin {
 
 // Initialises GLUT once, with an argument list of our own that holds only
 // the program's name, provided that an OpenGL context is current and the
-// X display opens with GLX; otherwise leaves GLUT alone.
-void PrepareGlutShapes();
+// platform says that GLUT's display opens; otherwise leaves GLUT alone.
+void PrepareGlutShapes(Platform& platform);
 
 // True once GLUT has been initialised, so that its shapes may be drawn.
 bool GlutShapesReady();

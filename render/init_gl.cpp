@@ -33,7 +33,7 @@ bool Form1::InitGL() {
 
   // Without a context (hRC is 0) GLUT stays uninitialised and the frames
   // draw no shapes; the GL calls below then change nothing.
-  PrepareGlutShapes();
+  PrepareGlutShapes(platform_);
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

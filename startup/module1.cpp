@@ -16,7 +16,7 @@ SwitchAction ChooseAction(std::string_view switchText) {
 }
 
 std::string AboutMessage() {
-  std::string message(kProductTitle);
+  std::string message(kApplicationTitle);
   message += "\r\n";
   message += kByline;
   return message;

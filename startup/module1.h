@@ -9,7 +9,6 @@
 namespace tovarin {
 
 inline constexpr std::string_view kPasswordRefusal = "パスワードには対応していません";
-inline constexpr std::string_view kProductTitle = "Tovarin";
 inline constexpr std::string_view kByline = "by Selbrik";
 
 // What the switch asks for.

@@ -162,4 +162,14 @@ void FakePlatform::Sleep(std::uint32_t milliseconds) {
   Record("Sleep:" + std::to_string(milliseconds));
 }
 
+// The scripted origin, which a Resize changes; not recorded, as it is a
+// reading of the window's size.
+SurfacePoint FakePlatform::ClientOrigin() { return origin; }
+
+// The scripted answer; GLUT itself then opens the test's own display.
+bool FakePlatform::GlutDisplayOpens() {
+  Record("GlutDisplayOpens");
+  return glutDisplayOpens;
+}
+
 }  // namespace tovarin

@@ -11,6 +11,10 @@
 //  - pump: a script of messages, with "queue empty" marks between pumps
 //  - pixel format and context: scripted results, recorded with arguments
 //  - timer and sleep: virtual; Sleep advances the clock by what it asked for
+//  - GLUT's display: a scripted answer
+//
+// Not supported: drawing. The fake has no window and no OpenGL of its own;
+// the tests that render make a real context themselves (gl_fixture.h).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +42,7 @@ class FakePlatform : public Platform {
   HDC dc = 0x44C;
   int pixelFormat = 1;           // ChoosePixelFormat's answer; 0 = none
   HGLRC contextToCreate = 0x10;  // wglCreateContext's answer; 0 = failure
+  bool glutDisplayOpens = true;  // GlutDisplayOpens' answer
   // Readings that timeGetTime returns first, in order; once they are used
   // up it returns the virtual clock `now`.
   std::deque<std::uint32_t> clockReadings;
@@ -69,26 +74,7 @@ class FakePlatform : public Platform {
   std::size_t CountCalls(const std::string& prefix) const;
 
   // --- Platform ----------------------------------------------------------
-  bool PrevInstance() override;
-  std::string CommandLine() override;
-  [[noreturn]] void End() override;
-  void MsgBox(std::string_view text) override;
-  void CreateSaverWindow() override;
-  void ShowWindow() override;
-  void SetScaleModePixels() override;
-  float ScaleWidth() override;
-  float ScaleHeight() override;
-  SurfacePoint ClientOrigin() override { return origin; }
-  HDC GetDC() override;
-  std::optional<WindowEvent> PeekMessage() override;
-  int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override;
-  bool SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& pfd) override;
-  HGLRC wglCreateContext(HDC hdc) override;
-  bool wglMakeCurrent(HDC hdc, HGLRC hglrc) override;
-  bool wglDeleteContext(HGLRC hglrc) override;
-  bool SwapBuffers(HDC hdc) override;
-  std::uint32_t timeGetTime() override;
-  void Sleep(std::uint32_t milliseconds) override;
+  TOVARIN_PLATFORM_CALLS
 
   // The last request handed to ChoosePixelFormat and SetPixelFormat.
   std::optional<PIXELFORMATDESCRIPTOR> chosenRequest;

@@ -1,8 +1,6 @@
 #include "platform/sdl/host_window.h"
 
 #include <GL/glx.h>
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -114,16 +112,6 @@ HostVisual DescribeHostVisual(_XDisplay* display, std::uint32_t visualId) {
   }
   XFree(visual);
   return described;
-}
-
-// The display connection behind SDL's window.
-_XDisplay* DisplayOfSdlWindow(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-    return nullptr;
-  }
-  return info.info.x11.display;
 }
 
 // Sizes count as met when the visual has at least as many bits as asked

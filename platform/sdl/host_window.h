@@ -21,7 +21,6 @@
 
 // Xlib's display connection, named without Xlib's header and its macros.
 struct _XDisplay;
-struct SDL_Window;
 
 namespace tovarin {
 
@@ -61,10 +60,6 @@ struct HostVisual {
 // The visual with that id on the display, as OpenGL describes it; all
 // false when the display has no such visual or no OpenGL.
 HostVisual DescribeHostVisual(_XDisplay* display, std::uint32_t visualId);
-
-// SDL's connection to the X display that the window is on, null when it
-// is not an X11 window.
-_XDisplay* DisplayOfSdlWindow(SDL_Window* window);
 
 // How a window's visual meets a pixel-format request: a window keeps its
 // own visual, so it is the only format there is.

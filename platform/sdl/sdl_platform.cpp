@@ -2,25 +2,18 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 #include <langinfo.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
-#include "platform/sdl/cursor_masks.h"
 #include "platform/sdl/display_faults.h"
 #include "platform/sdl/focus_keeper.h"
 #include "platform/sdl/host_window.h"
@@ -28,14 +21,14 @@
 #include "platform/sdl/process_end.h"
 #include "platform/sdl/quiet_environment.h"
 #include "platform/sdl/screen_layout.h"
+#include "platform/sdl/sdl_cursor_bits.h"
 #include "platform/sdl/sdl_events.h"
+#include "platform/sdl/x_window.h"
 
 namespace tovarin {
 
 namespace {
 
-// The window's one device context: the same value for the window's life.
-constexpr HDC kDeviceContext = 1;
 // The pixel formats that ChoosePixelFormat can name: the request as it was
 // made, and the closest one with any colour and depth sizes.
 constexpr int kExactFormat = 1;
@@ -52,72 +45,6 @@ constexpr Uint32 kWindowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_
 // The window's background until the first frame: the scroll-bar colour of
 // the system colours (Windows' default for it is 200, 200, 200).
 constexpr unsigned long kBackgroundLevel = 200;
-
-// How often, in milliseconds, the saver asks X where the focus is when no
-// focus event has told it of a change, and, while the focus is elsewhere,
-// whether a grab that another client took from it has ended. Between two
-// such looks a pump asks X nothing, so the pumps stay as quick as the loop's
-// pacing needs them.
-constexpr std::uint32_t kFocusCheckMilliseconds = 250;
-
-// The X display and window behind an SDL window; the display null where SDL
-// does not draw on X.
-struct XWindowOf {
-  Display* display = nullptr;
-  Window window = 0;
-};
-XWindowOf XWindow(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
-  return XWindowOf{info.info.x11.display, info.info.x11.window};
-}
-
-// Marks a window that the window manager is to manage as full screen before
-// it is mapped, so that it is mapped full screen at once: on Xwayland, whose
-// compositor gives the keyboard only to windows that it manages, the saver's
-// window is such a window.
-void MarkFullScreen(SDL_Window* window) {
-  const XWindowOf x = XWindow(window);
-  if (x.display == nullptr) return;
-  Atom states[] = {XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", False),
-                   XInternAtom(x.display, "_NET_WM_STATE_SKIP_TASKBAR", False)};
-  XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_STATE", False), XA_ATOM, 32,
-                  PropModeReplace, reinterpret_cast<unsigned char*>(states), 2);
-}
-
-// One channel's level (0 to 255) placed in a visual's channel mask.
-unsigned long ChannelBits(unsigned long mask, unsigned long level) {
-  if (mask == 0) return 0;
-  int shift = 0;
-  while (((mask >> shift) & 1) == 0) ++shift;
-  const unsigned long top = mask >> shift;
-  return ((level * top + 127) / 255) << shift;
-}
-
-// Gives the window its background colour, which the X server paints itself.
-// A direct-colour visual (whose colour map SDL fills with even ramps) takes
-// the colour's bits as they are, a read-only colour map the nearest colour.
-void SetBackground(SDL_Window* window) {
-  const XWindowOf x = XWindow(window);
-  if (x.display == nullptr) return;
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(x.display, x.window, &attributes) == 0 || attributes.visual == nullptr) return;
-  const Visual& visual = *attributes.visual;
-  unsigned long pixel = 0;
-  if (visual.c_class == TrueColor || visual.c_class == DirectColor) {
-    pixel = ChannelBits(visual.red_mask, kBackgroundLevel) |
-            ChannelBits(visual.green_mask, kBackgroundLevel) |
-            ChannelBits(visual.blue_mask, kBackgroundLevel);
-  } else {
-    XColor colour{};
-    colour.red = colour.green = colour.blue = static_cast<unsigned short>(kBackgroundLevel * 257);
-    colour.flags = DoRed | DoGreen | DoBlue;
-    if (XAllocColor(x.display, attributes.colormap, &colour) == 0) return;
-    pixel = colour.pixel;
-  }
-  XSetWindowBackground(x.display, x.window, pixel);
-}
 
 // Keeps a child that SDL forks for a message box from outliving the
 // program: killed with it, so no box stays on the screen alone.
@@ -170,26 +97,6 @@ void SetGlAttributes(int colourBits, int depthBits, bool doubleBuffer) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, doubleBuffer ? 1 : 0);
 }
 
-// SDL asks the X Input extension for the pointer's motion over its windows
-// (where the server has multi-touch), and X then sends no core motion
-// events: the motion comes as the extension's device events, whose data
-// lives while SDL handles the event.
-std::optional<WindowEvent> PointerMoveFromInput(const XGenericEventCookie& cookie, int opcode,
-                                                Window window) {
-  if (cookie.extension != opcode || cookie.evtype != XI_Motion || cookie.data == nullptr) return std::nullopt;
-  const auto& motion = *static_cast<const XIDeviceEvent*>(cookie.data);
-  if (motion.event != window) return std::nullopt;
-  // The buttons as X's core events count them, bit n for button n.
-  unsigned int state = static_cast<unsigned int>(motion.mods.effective);
-  const unsigned int buttonMasks[] = {Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask};
-  for (int button = 1; button <= 5; ++button) {
-    if (button < motion.buttons.mask_len * 8 && XIMaskIsSet(motion.buttons.mask, button)) {
-      state |= buttonMasks[button - 1];
-    }
-  }
-  return PointerMoveFromX(motion.root_x, motion.root_y, state);
-}
-
 }  // namespace
 
 // Keeps the argument text; nothing touches the display until it is needed.
@@ -212,7 +119,7 @@ SdlPlatform::SdlPlatform(int argc, char** argv) {
 SdlPlatform::~SdlPlatform() {
   if (!videoOpen_) return;
   if (glWindow_) SDL_GL_MakeCurrent(nullptr, nullptr);
-  for (const Context& context : contexts_) SDL_GL_DeleteContext(context.context);
+  for (void* context : contexts_.Contexts()) SDL_GL_DeleteContext(context);
   // The host's window is the host's: SDL would unmap it on the way out.
   if (window_ != nullptr && !hostWindow_) SDL_DestroyWindow(window_);
   if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
@@ -291,85 +198,31 @@ void SdlPlatform::ShowWindow() {
   shown_ = true;
 }
 
-// A window that took the focus from the shown saver window gives it back at
-// once: the saver raises its window and takes the focus, unless another
-// client grabs the keyboard (a screen locker), whose grab it leaves alone and
-// only looks, now and then, whether it has ended.
+// The shown window takes the focus back when another window took it
+// (focus_keeper.h); SDL's call raises the window and gives it the focus.
 void SdlPlatform::KeepFocus() {
   if (!shown_) return;
-  const std::uint32_t now = MonotonicMilliseconds();
-  if (!focusMoved_ && now - lastFocusCheck_ < kFocusCheckMilliseconds) return;
   const XWindowOf x = XWindow(window_);
   if (x.display == nullptr) return;
-  const bool moved = focusMoved_;
-  focusMoved_ = false;
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(x.display, &focus, &revert);
-  if (focus == x.window) {
-    lastFocusCheck_ = now;
-    return;
-  }
-  if (focus_.OthersGrab()) {
-    // A focus event alone does not bring the check of the grab forward.
-    if (moved && now - lastFocusCheck_ < kFocusCheckMilliseconds) return;
-    lastFocusCheck_ = now;
-    // A grab of a moment, let go at once, tells whether another client
-    // still holds one; it is made only while the focus is elsewhere.
-    if (XGrabKeyboard(x.display, x.window, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
-      return;
-    }
-    XUngrabKeyboard(x.display, CurrentTime);
-    focus_.GrabEnded();
-  }
-  lastFocusCheck_ = now;
-  SDL_SetWindowInputFocus(window_);  // raises the window and gives it the focus
+  if (focus_.TakeFocusBack(x.display, x.window, MonotonicMilliseconds())) SDL_SetWindowInputFocus(window_);
 }
 
 // Takes what the saver needs from X's own events, in their order, before SDL
 // handles them: the pointer on the screen and why the focus moved. SDL's
 // copy of the X event lives only during this call, so it goes no further.
 int SdlPlatform::FilterEvent(void* self, SDL_Event* event) {
-  if (event->type != SDL_SYSWMEVENT) return 1;
+  const _XEvent* x = XEventOf(*event);
+  if (x == nullptr) return 1;
   auto& platform = *static_cast<SdlPlatform*>(self);
-  const XEvent& x = event->syswm.msg->msg.x11.event;
   if (platform.window_ == nullptr || platform.hostWindow_) return 0;
-  if (x.type != GenericEvent && x.xany.window != XWindow(platform.window_).window) return 0;
-  switch (x.type) {
-    case MotionNotify:
-      if (x.xmotion.same_screen) {
-        platform.pointerMoves_.push_back(
-            PointerMoveFromX(x.xmotion.x_root, x.xmotion.y_root, x.xmotion.state));
-      }
-      break;
-    case GenericEvent: {
-      const XWindowOf own = XWindow(platform.window_);
-      if (own.display == nullptr) break;
-      if (const std::optional<WindowEvent> move =
-              PointerMoveFromInput(x.xcookie, platform.InputOpcode(own.display), own.window)) {
-        platform.pointerMoves_.push_back(*move);
-      }
-      break;
-    }
-    case EnterNotify:
-      // Xwayland knows where the pointer is only once the compositor has
-      // told it, after the window is mapped: the position at which the
-      // pointer enters a newly mapped window may be an old one, which the
-      // compositor's true one then replaces as if the pointer had jumped.
-      // There the first motion event is the first true position.
-      if (x.xcrossing.same_screen && !platform.layout_.xwayland) {
-        platform.pointerMoves_.push_back(
-            PointerMoveFromX(x.xcrossing.x_root, x.xcrossing.y_root, x.xcrossing.state));
-      }
-      break;
-    case FocusIn:
-    case FocusOut:
-      platform.focus_.OnFocusEvent(x.type == FocusIn, x.xfocus.mode, x.xfocus.detail);
-      platform.focusMoved_ = true;
-      break;
-    default:
-      break;
+  const XWindowOf own = XWindow(platform.window_);
+  // On Xwayland the pointer's first true position is its first motion.
+  const bool enterCounts = !platform.layout_.xwayland;
+  if (const std::optional<WindowEvent> move =
+          platform.pointer_.MoveOf(*x, own.display, own.window, enterCounts)) {
+    platform.pointerMoves_.push_back(*move);
   }
+  platform.focus_.OnXEvent(*x, own.window);
   return 0;
 }
 
@@ -384,16 +237,6 @@ float SdlPlatform::ScaleHeight() { return static_cast<float>(ClientSize().second
 
 // The same handle for the window's whole life.
 HDC SdlPlatform::GetDC() { return kDeviceContext; }
-
-// The X Input extension's number on the display, asked once; -1 for none.
-int SdlPlatform::InputOpcode(Display* display) {
-  if (inputOpcode_ == 0) {
-    int event = 0;
-    int error = 0;
-    if (!XQueryExtension(display, "XInputExtension", &inputOpcode_, &event, &error)) inputOpcode_ = -1;
-  }
-  return inputOpcode_;
-}
 
 // Reads the system's queue once per pump, then hands out what is waiting,
 // skipping what the saver does not handle (a click alone, for instance):
@@ -470,34 +313,29 @@ bool SdlPlatform::SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTO
 // A new context for the window's surface, not made current, as a handle
 // that is never reused; 0 when SDL cannot make one.
 HGLRC SdlPlatform::wglCreateContext(HDC hdc) {
-  if (hdc != kDeviceContext || !formatSet_ || nextContext_ == 0) return 0;
+  if (hdc != kDeviceContext || !formatSet_ || !contexts_.HasRoom()) return 0;
   SDL_Window* const previousWindow = SDL_GL_GetCurrentWindow();
   const SDL_GLContext previous = SDL_GL_GetCurrentContext();
   const SDL_GLContext context = SDL_GL_CreateContext(window_);
   if (context == nullptr) return 0;
   SDL_GL_MakeCurrent(previousWindow, previous);  // creating a context does not make it current
-  const HGLRC handle = nextContext_;
-  nextContext_ = nextContext_ == std::numeric_limits<HGLRC>::max() ? 0 : nextContext_ + 1;
-  contexts_.push_back(Context{handle, context});
-  return handle;
+  return contexts_.Add(context);
 }
 
 // Binds the context to the window; (any, 0) leaves no context current.
 bool SdlPlatform::wglMakeCurrent(HDC hdc, HGLRC hglrc) {
   if (!videoOpen_) return false;
   if (hglrc == 0) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
-  void* const context = FindContext(hglrc);
+  void* const context = contexts_.Find(hglrc);
   if (hdc != kDeviceContext || context == nullptr) return false;
   return SDL_GL_MakeCurrent(window_, context) == 0;
 }
 
 // Deletes the context; SDL first releases it if it is current.
 bool SdlPlatform::wglDeleteContext(HGLRC hglrc) {
-  const auto found = std::find_if(contexts_.begin(), contexts_.end(),
-                                  [hglrc](const Context& context) { return context.handle == hglrc; });
-  if (hglrc == 0 || found == contexts_.end()) return false;
-  SDL_GL_DeleteContext(found->context);
-  contexts_.erase(found);
+  void* const context = contexts_.Remove(hglrc);
+  if (context == nullptr) return false;
+  SDL_GL_DeleteContext(context);
   return true;
 }
 
@@ -513,6 +351,9 @@ std::uint32_t SdlPlatform::timeGetTime() { return MonotonicMilliseconds(); }
 
 // Sleeps at least that long, without spinning.
 void SdlPlatform::Sleep(std::uint32_t milliseconds) { SleepMilliseconds(milliseconds); }
+
+// glutInit opens the display that DISPLAY names, on a connection of its own.
+bool SdlPlatform::GlutDisplayOpens() { return DisplayOffersGlx(); }
 
 // Starts SDL's video on the X display once. The hints go first: they are
 // read when video starts.
@@ -585,13 +426,12 @@ SDL_Window* SdlPlatform::CreateWindow(bool openGl) {
   SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, layout_.xwayland ? "0" : "1");
   SDL_Window* window = SDL_CreateWindow("Form1", 0, 0, bounds.w, bounds.h, flags);
   if (window == nullptr) return nullptr;
-  SetBackground(window);
+  SetWindowBackground(window, kBackgroundLevel);
   if (layout_.xwayland) MarkFullScreen(window);
   if (layout_.monitors.empty()) {
-    const XWindowOf x = XWindow(window);
-    XWindowAttributes attributes;
-    if (x.display != nullptr && XGetWindowAttributes(x.display, x.window, &attributes) != 0) {
-      layout_ = QueryScreenLayout(x.display, XScreenNumberOfScreen(attributes.screen));
+    const int screen = ScreenNumberOf(window);
+    if (screen >= 0) {
+      layout_ = QueryScreenLayout(XWindow(window).display, screen);
     } else {
       layout_ = ArrangeScreenLayout(bounds.w, bounds.h, {}, 0);
     }
@@ -669,7 +509,7 @@ int SdlPlatform::ChooseHostPixelFormat(const PIXELFORMATDESCRIPTOR& pfd) {
   const bool openGl =
       hostVisual_ != 0 && glLibraryLoaded_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0;
   if (!openGl) return 0;
-  const HostVisual visual = DescribeHostVisual(DisplayOfSdlWindow(window_), hostVisual_);
+  const HostVisual visual = DescribeHostVisual(XWindow(window_).display, hostVisual_);
   switch (MatchHostVisual(visual, pfd)) {
     case HostFormatMatch::NoSurface:
       return 0;
@@ -682,14 +522,6 @@ int SdlPlatform::ChooseHostPixelFormat(const PIXELFORMATDESCRIPTOR& pfd) {
   }
   glWindow_ = true;
   return chosenFormat_;
-}
-
-// SDL's context behind a handle, or null.
-void* SdlPlatform::FindContext(HGLRC handle) const {
-  for (const Context& context : contexts_) {
-    if (context.handle == handle) return context.context;
-  }
-  return nullptr;
 }
 
 }  // namespace tovarin

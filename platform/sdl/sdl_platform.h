@@ -41,6 +41,22 @@
 //    standard error that names the display, and exit code 1; so do a
 //    display that does not answer while it is opened (after a few seconds)
 //    and a display that goes away while the program runs (display_faults.h)
+//  - GLUT's display: the display that DISPLAY names, opened and asked for
+//    GLX (x_window.h)
+//
+// Not supported:
+//  - Resize: a change of the screen's size or monitors, or of the host's
+//    window, while the saver runs is not followed; the client area stays
+//    what it was when the window was made
+//  - Wayland without Xwayland (the shapes are drawn through GLUT on X11)
+//  - pointer buttons beyond the three, and the wheel: they count for nothing
+//
+// Where the system calls live: x_window.h (the X window behind SDL's, its
+// background and full-screen marking), sdl_events.h (SDL's and X's events
+// as messages), focus_keeper.h (the keyboard focus), host_window.h,
+// screen_layout.h, single_instance.h, display_faults.h, process_end.h,
+// monotonic_clock.h, quiet_environment.h, sdl_cursor_bits.h; this file
+// translates the contract's calls into them and into SDL's.
 #pragma once
 
 #include <cstdint>
@@ -52,17 +68,15 @@
 #include "platform/platform.h"
 #include "platform/sdl/focus_keeper.h"
 #include "platform/sdl/screen_layout.h"
+#include "platform/sdl/sdl_events.h"
 #include "platform/sdl/single_instance.h"
+#include "platform/window_handles.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
 union SDL_Event;
-typedef struct _XDisplay Display;
 
 namespace tovarin {
-
-// The caption of every message box.
-inline constexpr const char* kApplicationTitle = "Tovarin";
 
 class SdlPlatform final : public Platform {
  public:
@@ -71,39 +85,13 @@ class SdlPlatform final : public Platform {
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
 
-  bool PrevInstance() override;
-  std::string CommandLine() override;
-  [[noreturn]] void End() override;
-  void MsgBox(std::string_view text) override;
-  void CreateSaverWindow() override;
-  void ShowWindow() override;
-  void SetScaleModePixels() override;
-  float ScaleWidth() override;
-  float ScaleHeight() override;
-  SurfacePoint ClientOrigin() override;
-  HDC GetDC() override;
-  std::optional<WindowEvent> PeekMessage() override;
-  int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override;
-  bool SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& pfd) override;
-  HGLRC wglCreateContext(HDC hdc) override;
-  bool wglMakeCurrent(HDC hdc, HGLRC hglrc) override;
-  bool wglDeleteContext(HGLRC hglrc) override;
-  bool SwapBuffers(HDC hdc) override;
-  std::uint32_t timeGetTime() override;
-  void Sleep(std::uint32_t milliseconds) override;
+  TOVARIN_PLATFORM_CALLS
 
  private:
-  // One live rendering context: its handle and SDL's context.
-  struct Context {
-    HGLRC handle;
-    void* context;
-  };
-
   bool OpenVideo();
   [[noreturn]] void EndWithoutDisplay();
   SDL_Window* CreateWindow(bool openGl);
   std::pair<int, int> ClientSize();
-  void* FindContext(HGLRC handle) const;
 
   std::string commandLine_;
   SingleInstance instance_;
@@ -114,21 +102,17 @@ class SdlPlatform final : public Platform {
   bool glWindow_ = false;  // window_ carries an OpenGL surface
   int chosenFormat_ = 0;   // what ChoosePixelFormat found, 0 = nothing yet
   bool formatSet_ = false;
-  std::vector<Context> contexts_;
-  HGLRC nextContext_ = 1;
-  bool pumped_ = false;  // the system's queue was read in the current pump
+  ContextTable contexts_;  // SDL's contexts behind their handles
+  bool pumped_ = false;    // the system's queue was read in the current pump
 
   // The saver's own window over the screen, its monitors and its input.
   static int FilterEvent(void* self, SDL_Event* event);
-  int InputOpcode(Display* display);
   void KeepFocus();
   ScreenLayout layout_;                   // found when the first window is made
   bool shown_ = false;                    // ShowWindow has mapped the window
-  FocusKeeper focus_;                     // what the focus events tell of grabs
-  std::uint32_t lastFocusCheck_ = 0;      // MonotonicMilliseconds of the last look at the focus
-  bool focusMoved_ = false;               // a focus event came since that look
+  FocusKeeper focus_;                     // the keyboard focus kept on the window
+  XPointerEvents pointer_;                // the pointer's moves in X's own events
   std::deque<WindowEvent> pointerMoves_;  // X's pointer events, not yet handed out
-  int inputOpcode_ = 0;                   // the X Input extension's, once asked; -1: none
 
   // The host's window (XSCREENSAVER_WINDOW), used in place of one of our own.
   void UseHostWindow(const char* value);

@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/cursor_masks.h"
+#include "platform/invisible_cursor.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/window_messages.h"
 
@@ -22,8 +22,6 @@ namespace tovarin {
 
 namespace {
 
-// The window's one device context, as the system's code sees it.
-constexpr HDC kDeviceContext = 1;
 // The window class of the saver window, and its caption.
 constexpr const wchar_t* kWindowClass = L"Tovarin.Form1";
 constexpr const wchar_t* kCaption = L"Form1";
@@ -105,8 +103,9 @@ Win32Platform::Win32Platform() = default;
 
 // Releases what the backend made when Main returns (after the about message).
 Win32Platform::~Win32Platform() {
-  if (!contexts_.empty()) ::wglMakeCurrent(nullptr, nullptr);
-  for (const Context& context : contexts_) ::wglDeleteContext(static_cast<::HGLRC>(context.context));
+  const std::vector<void*> contexts = contexts_.Contexts();
+  if (!contexts.empty()) ::wglMakeCurrent(nullptr, nullptr);
+  for (void* context : contexts) ::wglDeleteContext(static_cast<::HGLRC>(context));
   if (window_ != nullptr) DestroyWindow(static_cast<HWND>(window_));
   if (cursor_ != nullptr) DestroyCursor(static_cast<HCURSOR>(cursor_));
 }
@@ -129,7 +128,7 @@ void Win32Platform::End() { ExitProcess(0); }
 // MessageBoxW: OK only, no icon, the application title as caption.
 void Win32Platform::MsgBox(std::string_view text) {
   const std::wstring wide = Utf16Of(text);
-  MessageBoxW(nullptr, wide.c_str(), kApplicationTitle, MB_OK);
+  MessageBoxW(nullptr, wide.c_str(), Utf16Of(kApplicationTitle).c_str(), MB_OK);
 }
 
 // The hidden saver window: its class with its own device context, the
@@ -198,6 +197,9 @@ float Win32Platform::ScaleHeight() {
   return static_cast<float>(client.bottom - client.top);
 }
 
+// The window is its own client area, over one monitor.
+SurfacePoint Win32Platform::ClientOrigin() { return {}; }
+
 // The same handle for the window's whole life.
 HDC Win32Platform::GetDC() { return kDeviceContext; }
 
@@ -241,31 +243,23 @@ bool Win32Platform::SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIP
 
 // A new context for the window, as a handle that is never reused; 0 on failure.
 HGLRC Win32Platform::wglCreateContext(HDC hdc) {
-  if (hdc != kDeviceContext || dc_ == nullptr || nextContext_ == 0) return 0;
-  const ::HGLRC context = ::wglCreateContext(static_cast<::HDC>(dc_));
-  if (context == nullptr) return 0;
-  const HGLRC handle = nextContext_;
-  nextContext_ = nextContext_ == std::numeric_limits<HGLRC>::max() ? 0 : nextContext_ + 1;
-  contexts_.push_back(Context{handle, context});
-  return handle;
+  if (hdc != kDeviceContext || dc_ == nullptr || !contexts_.HasRoom()) return 0;
+  return contexts_.Add(::wglCreateContext(static_cast<::HDC>(dc_)));
 }
 
 // Binds the context to the window's device context; (0, 0) leaves none current.
 bool Win32Platform::wglMakeCurrent(HDC hdc, HGLRC hglrc) {
   if (hglrc == 0) return ::wglMakeCurrent(nullptr, nullptr) != FALSE;
-  void* const context = FindContext(hglrc);
+  void* const context = contexts_.Find(hglrc);
   if (hdc != kDeviceContext || dc_ == nullptr || context == nullptr) return false;
   return ::wglMakeCurrent(static_cast<::HDC>(dc_), static_cast<::HGLRC>(context)) != FALSE;
 }
 
 // Deletes the context; the system releases it first if it is current.
 bool Win32Platform::wglDeleteContext(HGLRC hglrc) {
-  const auto found = std::find_if(contexts_.begin(), contexts_.end(),
-                                  [hglrc](const Context& context) { return context.handle == hglrc; });
-  if (hglrc == 0 || found == contexts_.end()) return false;
-  const bool deleted = ::wglDeleteContext(static_cast<::HGLRC>(found->context)) != FALSE;
-  contexts_.erase(found);
-  return deleted;
+  void* const context = contexts_.Remove(hglrc);
+  if (context == nullptr) return false;
+  return ::wglDeleteContext(static_cast<::HGLRC>(context)) != FALSE;
 }
 
 // Shows the finished back buffer.
@@ -280,12 +274,8 @@ std::uint32_t Win32Platform::timeGetTime() { return ::timeGetTime(); }
 // The system's sleep.
 void Win32Platform::Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
 
-// The system's context behind a handle, or null.
-void* Win32Platform::FindContext(HGLRC handle) const {
-  for (const Context& context : contexts_) {
-    if (context.handle == handle) return context.context;
-  }
-  return nullptr;
-}
+// freeglut for Windows opens no display in glutInit (it registers its window
+// class and reads the screen's size), so nothing there can end the process.
+bool Win32Platform::GlutDisplayOpens() { return true; }
 
 }  // namespace tovarin

@@ -22,6 +22,16 @@
 //    PIXELFORMATDESCRIPTOR; contexts as small 32-bit handles
 //  - timer and sleep: timeGetTime (winmm) and Sleep (kernel32); no timer
 //    resolution of the backend's own
+//  - GLUT's display: always there (freeglut for Windows opens none)
+//
+// Not supported:
+//  - more than one monitor: the window covers the one monitor that it is
+//    maximised on; the others stay as they are, and the client area is the
+//    whole window (ClientOrigin (0, 0))
+//  - Resize: a change of the display's mode (WM_DISPLAYCHANGE) is not
+//    followed
+//  - the foreground taken by another program does not end the saver; only
+//    keys, the pointer's motion and a close do
 #pragma once
 
 #include <cstdint>
@@ -31,11 +41,9 @@
 
 #include "platform/platform.h"
 #include "platform/win32/instance_mutex.h"
+#include "platform/window_handles.h"
 
 namespace tovarin {
-
-// The caption of every message box.
-inline constexpr const wchar_t* kApplicationTitle = L"Tovarin";
 
 class Win32Platform final : public Platform {
  public:
@@ -44,25 +52,7 @@ class Win32Platform final : public Platform {
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
 
-  bool PrevInstance() override;
-  std::string CommandLine() override;
-  [[noreturn]] void End() override;
-  void MsgBox(std::string_view text) override;
-  void CreateSaverWindow() override;
-  void ShowWindow() override;
-  void SetScaleModePixels() override;
-  float ScaleWidth() override;
-  float ScaleHeight() override;
-  HDC GetDC() override;
-  std::optional<WindowEvent> PeekMessage() override;
-  int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override;
-  bool SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& pfd) override;
-  HGLRC wglCreateContext(HDC hdc) override;
-  bool wglMakeCurrent(HDC hdc, HGLRC hglrc) override;
-  bool wglDeleteContext(HGLRC hglrc) override;
-  bool SwapBuffers(HDC hdc) override;
-  std::uint32_t timeGetTime() override;
-  void Sleep(std::uint32_t milliseconds) override;
+  TOVARIN_PLATFORM_CALLS
 
   // The window procedure's part: queues the event that a message of the
   // saver window stands for; true when the message is the saver's alone
@@ -70,22 +60,13 @@ class Win32Platform final : public Platform {
   bool HandleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
  private:
-  // One live rendering context: its handle and the system's.
-  struct Context {
-    HGLRC handle;
-    void* context;
-  };
-
-  void* FindContext(HGLRC handle) const;
-
   InstanceMutex instance_;
   void* window_ = nullptr;           // HWND of the saver window, once created
   void* dc_ = nullptr;               // its own device context
   void* cursor_ = nullptr;           // its invisible cursor
   std::vector<WindowEvent> events_;  // translated, not yet handed out
   std::size_t nextEvent_ = 0;
-  std::vector<Context> contexts_;
-  HGLRC nextContext_ = 1;
+  ContextTable contexts_;  // the system's contexts behind their handles
 };
 
 }  // namespace tovarin

@@ -21,9 +21,9 @@ std::optional<WindowEvent> EventOfMessage(std::uint32_t message, std::uintptr_t 
       event.X = static_cast<float>(GET_X_LPARAM(l));
       event.Y = static_cast<float>(GET_Y_LPARAM(l));
       std::int16_t button = 0;
-      if ((wParam & MK_LBUTTON) != 0) button |= 1;
-      if ((wParam & MK_RBUTTON) != 0) button |= 2;
-      if ((wParam & MK_MBUTTON) != 0) button |= 4;
+      if ((wParam & MK_LBUTTON) != 0) button |= kLeftButton;
+      if ((wParam & MK_RBUTTON) != 0) button |= kRightButton;
+      if ((wParam & MK_MBUTTON) != 0) button |= kMiddleButton;
       event.Button = button;
       event.Shift = shift;
       return event;

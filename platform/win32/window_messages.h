@@ -9,17 +9,12 @@
 
 namespace tovarin {
 
-// The state of the Shift, Ctrl and Alt keys as the events carry it.
-inline constexpr std::int16_t kShiftMask = 1;
-inline constexpr std::int16_t kCtrlMask = 2;
-inline constexpr std::int16_t kAltMask = 4;
-
 // The event that one window message stands for, or nothing for a message
 // that the saver does not handle (a click, a paint, a key going up):
 //   WM_KEYDOWN, WM_SYSKEYDOWN -> KeyDown (the virtual-key code; Alt and F10
 //                                alone included)
-//   WM_MOUSEMOVE              -> MouseMove (client pixels, signed; buttons
-//                                left 1, right 2, middle 4)
+//   WM_MOUSEMOVE              -> MouseMove (client pixels, signed; the
+//                                buttons held as kLeftButton and the rest)
 //   WM_CLOSE                  -> Close
 // `shift` is the state of Shift, Ctrl and Alt when the message was sent.
 std::optional<WindowEvent> EventOfMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,

@@ -50,8 +50,8 @@ class RenderCallsTest : public GlContextTest {
 
 // The platform calls and the base state, in order: pixels first, GLUT's
 // display mode, the device context asked for before each of the four
-// surface calls, GLUT readied with only the program's name (the first time
-// in a process), then blending, the depth test and flat shading.
+// surface calls, GLUT readied with only the program's name once the platform
+// says that its display opens (the first time in a process), then blending, the depth test and flat shading.
 TEST_F(RenderCallsTest, InitGLSequence) {
   const bool glutWasReady = GlutShapesReady();
   Form1 form(fake);
@@ -69,7 +69,10 @@ TEST_F(RenderCallsTest, InitGLSequence) {
       On("GetDC"),
       On("wglMakeCurrent:0x44c,0x10"),
   };
-  if (!glutWasReady) expected.push_back(GlCall{"glutInit", {1, 0}, {"tovarin"}});
+  if (!glutWasReady) {
+    expected.push_back(On("GlutDisplayOpens"));
+    expected.push_back(GlCall{"glutInit", {1, 0}, {"tovarin"}});
+  }
   for (const GlCall& call :
        {Gl("glEnable", {GL_BLEND}), Gl("glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}),
         Gl("glDepthFunc", {GL_LEQUAL}), Gl("glEnable", {GL_DEPTH_TEST}), Gl("glShadeModel", {GL_FLAT})}) {

@@ -34,11 +34,13 @@ TEST(NoContext, InitGLStoresTheZeroHandleAndLeavesGlutAlone) {
 }
 
 // Readying GLUT's shapes with no current context does nothing, even with a
-// display to open.
+// display to open: the platform is not even asked.
 TEST(NoContext, GlutIsNotInitialisedWithoutAContext) {
-  PrepareGlutShapes();
-  PrepareGlutShapes();
+  FakePlatform fake;
+  PrepareGlutShapes(fake);
+  PrepareGlutShapes(fake);
   EXPECT_FALSE(GlutShapesReady());
+  EXPECT_TRUE(fake.calls.empty());
 }
 
 // The view, the lights and frames at every kind of state run to the end

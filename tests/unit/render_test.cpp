@@ -309,28 +309,22 @@ TEST(SceneArguments, ViewportPixels) {
 using RenderTest = GlContextTest;
 
 // GLUT, which ends the process when its display does not open, is left
-// uninitialised where the display cannot be opened, even with a context
-// current. (Only checkable while GLUT is still uninitialised in this
-// process, as it is when this test runs on its own.)
+// uninitialised where the platform says that its display would not open,
+// even with a context current. (Only checkable while GLUT is still
+// uninitialised in this process, as it is when this test runs on its own.)
 TEST_F(RenderTest, GlutStaysAloneWhereItsDisplayWouldNotOpen) {
   if (GlutShapesReady()) GTEST_SKIP() << "GLUT was initialised by an earlier test of this process";
   ASSERT_NE(glGetString(GL_VERSION), nullptr);
-  const char* display = std::getenv("DISPLAY");
-  ASSERT_NE(display, nullptr);
-  const std::string saved = display;
-  for (const char* unusable : {static_cast<const char*>(nullptr), ":4095"}) {
-    SCOPED_TRACE(unusable ? unusable : "(unset)");
-    if (unusable) {
-      setenv("DISPLAY", unusable, 1);
-    } else {
-      unsetenv("DISPLAY");
-    }
-    PrepareGlutShapes();
-    EXPECT_FALSE(GlutShapesReady());
-  }
-  setenv("DISPLAY", saved.c_str(), 1);
-  PrepareGlutShapes();
+  fake.glutDisplayOpens = false;
+  PrepareGlutShapes(fake);
+  PrepareGlutShapes(fake);
+  EXPECT_FALSE(GlutShapesReady());
+  EXPECT_EQ(fake.CountCalls("GlutDisplayOpens"), 2u) << "asked again while GLUT is not ready";
+  fake.glutDisplayOpens = true;
+  PrepareGlutShapes(fake);
   EXPECT_TRUE(GlutShapesReady());
+  PrepareGlutShapes(fake);
+  EXPECT_EQ(fake.CountCalls("GlutDisplayOpens"), 3u) << "not asked once GLUT is ready";
 }
 
 // The window gets the request for a double-buffered RGBA surface with a
@@ -342,13 +336,15 @@ TEST_F(RenderTest, InitGLRequestsTheSurfaceAndSetsTheBaseState) {
   ASSERT_EQ(Integer(GL_DEPTH_FUNC), GL_LESS);
   ASSERT_EQ(Integer(GL_SHADE_MODEL), GL_SMOOTH);
 
+  const bool glutWasReady = GlutShapesReady();  // by an earlier test of this process
   Form1 form(fake);
   EXPECT_TRUE(form.InitGL());
 
-  const std::vector<std::string> expected = {
+  std::vector<std::string> expected = {
       "SetScaleModePixels",       "GetDC", "ChoosePixelFormat:0x44c", "GetDC",
       "SetPixelFormat:0x44c,1",   "GetDC", "wglCreateContext:0x44c",  "GetDC",
       "wglMakeCurrent:0x44c,0x10"};
+  if (!glutWasReady) expected.push_back("GlutDisplayOpens");  // asked with the context current
   EXPECT_EQ(fake.calls, expected);
   EXPECT_TRUE(fake.messages.empty());
   ASSERT_TRUE(fake.chosenRequest.has_value());
@@ -388,7 +384,7 @@ TEST_F(RenderTest, InitGLRequestsTheSurfaceAndSetsTheBaseState) {
   EXPECT_EQ(glutGet(GLUT_INIT_DISPLAY_MODE), GLUT_DOUBLE);
   // Readying the shapes again leaves GLUT as it is (a second glutInit would
   // end the process).
-  PrepareGlutShapes();
+  PrepareGlutShapes(fake);
   EXPECT_TRUE(GlutShapesReady());
 }
 

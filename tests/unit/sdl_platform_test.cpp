@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/cursor_masks.h"
 #include "platform/sdl/monotonic_clock.h"
+#include "platform/sdl/sdl_cursor_bits.h"
 #include "platform/sdl/sdl_events.h"
 #include "render/pixel_format_request.h"
 #include "tests/unit/display_test.h"
@@ -428,6 +428,25 @@ TEST_F(OnDisplay, ContextHandlesAreNeverReused) {
   EXPECT_TRUE(platform.wglMakeCurrent(dc, second));
   EXPECT_TRUE(platform.wglDeleteContext(second)) << "deleting the current context releases it";
   EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+}
+
+// GLUT's display opens only where DISPLAY names a display that opens and
+// offers GLX: not when it is unset or names no server, and the test's own
+// display does.
+TEST_F(OnDisplay, GlutDisplayNeedsAnOpenDisplayWithGlx) {
+  SdlPlatform platform = MakePlatform({"tovarin", "/s"});
+  const std::string saved = std::getenv("DISPLAY");
+  for (const char* unusable : {static_cast<const char*>(nullptr), ":4095"}) {
+    SCOPED_TRACE(unusable ? unusable : "(unset)");
+    if (unusable) {
+      setenv("DISPLAY", unusable, 1);
+    } else {
+      unsetenv("DISPLAY");
+    }
+    EXPECT_FALSE(platform.GlutDisplayOpens());
+  }
+  setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_TRUE(platform.GlutDisplayOpens());
 }
 
 // A colour-index request has no format here.

@@ -1,8 +1,8 @@
-// The saver's pointer masks (platform/cursor_masks.h) translated into the
+// The saver's pointer masks (platform/invisible_cursor.h) translated into the
 // data and mask bits that SDL_CreateCursor takes.
 #pragma once
 
-#include "platform/cursor_masks.h"
+#include "platform/invisible_cursor.h"
 
 namespace tovarin {
 

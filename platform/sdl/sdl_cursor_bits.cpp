@@ -1,4 +1,4 @@
-#include "platform/sdl/cursor_masks.h"
+#include "platform/sdl/sdl_cursor_bits.h"
 
 namespace tovarin {
 

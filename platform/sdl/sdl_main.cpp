@@ -1,4 +1,4 @@
-// The program: the real platform, then Main.
+// The program for Linux: the SDL platform, then Main.
 #include "platform/sdl/sdl_platform.h"
 #include "startup/module1.h"
 

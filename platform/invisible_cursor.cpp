@@ -1,4 +1,4 @@
-#include "platform/cursor_masks.h"
+#include "platform/invisible_cursor.h"
 
 namespace tovarin {
 
