@@ -21,7 +21,7 @@ import threading
 import harness
 
 
-class ForeignHost:
+class ForeignHost(harness.Closing):
     """A running foreign_host: its window's id, place and size, the events
     it selects on the window, and every line it has reported."""
 
@@ -46,12 +46,6 @@ class ForeignHost:
         except BaseException:
             self.close()
             raise
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_exc):
-        self.close()
 
     def close(self):
         if self.popen.poll() is None:

@@ -77,6 +77,16 @@ DEFAULT_TIMEOUT = 30.0
 TOOL_TIMEOUT = 30.0
 
 
+class Closing:
+    """What a with-block closes at its end: close() is each class's own."""
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_exc):
+        self.close()
+
+
 class Window:
     """A top-level window as xwininfo lists it."""
 
@@ -234,7 +244,7 @@ def end_all(programs, server):
             server.wait(timeout=TOOL_TIMEOUT)
 
 
-class XServer:
+class XServer(Closing):
     """A private Xvfb with a 1024x768x24 screen (or the screens given, one X
     screen each, as (width, height)), and tools that act on it."""
 
@@ -265,12 +275,6 @@ class XServer:
         view.env = dict(self.env, DISPLAY=f"{self.display}.{number}")
         view._own_connection = None
         return view
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_exc):
-        self.close()
 
     def close(self):
         """Kills what the tests started on this display, then the server."""
@@ -675,7 +679,7 @@ class WestonXwayland(XServer):
         self.outer.close()
 
 
-class User:
+class User(Closing):
     """Someone that programs run as, with a home folder of its own: every
     program started here runs as that user (through setpriv, when it is not
     the test's own user), in that home, with a plain environment of its own.
@@ -691,12 +695,6 @@ class User:
     def __init__(self, name, uid, gid, home):
         self.name, self.uid, self.gid, self.home = name, uid, gid, home
         self.started = []
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_exc):
-        self.close()
 
     def command(self, args):
         """A command line that runs `args` as the user."""
@@ -813,7 +811,7 @@ class UnprivilegedUser(User):
             shutil.rmtree(self.home, ignore_errors=True)
 
 
-class XScreenSaverDaemon:
+class XScreenSaverDaemon(Closing):
     """The real XScreenSaver, run as `user` on `server`, with settings that
     run only our saver (a copy of `binary` in the user's home, which the
     user may run wherever the build is), named by its full path so that no
@@ -849,12 +847,6 @@ class XScreenSaverDaemon:
         except BaseException:
             self.close()
             raise
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_exc):
-        self.close()
 
     def command(self, *args):
         """Runs xscreensaver-command as the user: its exit code and output."""
