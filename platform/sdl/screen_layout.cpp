@@ -12,17 +12,6 @@ namespace tovarin {
 
 namespace {
 
-// What of a monitor lies on a screen of the given size.
-MonitorRect ClipToScreen(const MonitorRect& monitor, int width, int height) {
-  const long left = std::max<long>(monitor.x, 0);
-  const long top = std::max<long>(monitor.y, 0);
-  const long right = std::min<long>(static_cast<long>(monitor.x) + monitor.width, width);
-  const long bottom = std::min<long>(static_cast<long>(monitor.y) + monitor.height, height);
-  if (right <= left || bottom <= top) return MonitorRect{};
-  return MonitorRect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                     static_cast<int>(bottom - top)};
-}
-
 // RandR 1.5's monitors of the screen, and which one is primary (-1: none).
 struct RandrAnswer {
   std::vector<MonitorRect> monitors;
@@ -108,8 +97,7 @@ ScreenLayout ArrangeScreenLayout(int width, int height, std::vector<MonitorRect>
 }
 
 SurfacePoint PrimaryOrigin(const ScreenLayout& layout) {
-  const MonitorRect& primary = layout.monitors.front();
-  return SurfacePoint{primary.x, layout.height - (primary.y + primary.height)};
+  return OriginInScreen(layout.monitors.front(), layout.height);
 }
 
 }  // namespace tovarin

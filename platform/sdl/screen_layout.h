@@ -5,19 +5,12 @@
 
 #include <vector>
 
+#include "platform/monitor_rect.h"
 #include "platform/platform.h"
 
 typedef struct _XDisplay Display;
 
 namespace tovarin {
-
-// A monitor's rectangle in the screen's pixels, origin top left.
-struct MonitorRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
 
 // The screen's size and its monitors, the primary one first.
 struct ScreenLayout {

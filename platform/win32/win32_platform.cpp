@@ -67,17 +67,14 @@ std::string Utf8Of(std::wstring_view text) {
   return narrow;
 }
 
-// Maximised, the window covers its whole monitor, the task bar included,
-// with or without a caption (which it does not have).
-void CoverMonitor(HWND window, MINMAXINFO& limits) {
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof(monitor);
-  if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor)) return;
-  const RECT& full = monitor.rcMonitor;
-  const RECT& work = monitor.rcWork;
-  limits.ptMaxPosition = {full.left - work.left, full.top - work.top};
-  limits.ptMaxSize = {full.right - full.left, full.bottom - full.top};
-  limits.ptMaxTrackSize = limits.ptMaxSize;
+// The virtual screen (every monitor) and the primary monitor, as the system
+// tells them now.
+SaverLayout LayoutNow() {
+  const MonitorRect virtualScreen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                                  GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  // The primary monitor's top left corner is the origin of the screen.
+  const MonitorRect primary{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return CoverLayout(virtualScreen, primary);
 }
 
 // The saver window's procedure: hands each message to the backend that made
@@ -86,10 +83,6 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  if (message == WM_GETMINMAXINFO) {
-    CoverMonitor(window, *reinterpret_cast<MINMAXINFO*>(lParam));
-    return 0;
   }
   auto* platform = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (platform != nullptr && platform->HandleMessage(message, wParam, lParam)) return 0;
@@ -133,7 +126,8 @@ void Win32Platform::MsgBox(std::string_view text) {
 
 // The hidden saver window: its class with its own device context, the
 // scroll-bar colour as background and the invisible cursor; borderless,
-// topmost, no task-bar entry, at its restored size until it is shown.
+// topmost, no task-bar entry, at its restored size until it is shown. The
+// client area that the saver sees is the primary monitor from here on.
 void Win32Platform::CreateSaverWindow() {
   if (window_ != nullptr) return;
   const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -168,37 +162,56 @@ void Win32Platform::CreateSaverWindow() {
   }
   window_ = window;
   dc_ = ::GetDC(window);  // CS_OWNDC: the same context for the window's life, never released
+  layout_ = LayoutNow();
 }
 
-// Shows the window maximised, in front, with the keyboard.
+// Shows the window over the whole virtual screen, every monitor, in front,
+// with the keyboard.
 void Win32Platform::ShowWindow() {
   if (window_ == nullptr) return;
   const HWND window = static_cast<HWND>(window_);
-  ::ShowWindow(window, SW_SHOWMAXIMIZED);
+  layout_ = LayoutNow();
+  const MonitorRect& cover = layout_.window;
+  SetWindowPos(window, HWND_TOPMOST, cover.x, cover.y, cover.width, cover.height, SWP_SHOWWINDOW);
+  shown_ = true;
   SetForegroundWindow(window);
   SetFocus(window);
   UpdateWindow(window);
 }
 
+// After a display change: the window covers the new virtual screen, and the
+// saver is told that its client area (the primary monitor) may have changed.
+// The window keeps its place in front and its activation.
+void Win32Platform::CoverScreenAgain() {
+  layout_ = LayoutNow();
+  if (shown_) {
+    const MonitorRect& cover = layout_.window;
+    SetWindowPos(static_cast<HWND>(window_), HWND_TOPMOST, cover.x, cover.y, cover.width, cover.height,
+                 SWP_NOACTIVATE);
+  }
+  events_.push_back(WindowEvent{WindowEvent::Kind::Resize});
+}
+
 // The client area counts in pixels from the window's creation on.
 void Win32Platform::SetScaleModePixels() {}
 
-// The client area's width in pixels.
+// The client area's width in pixels: the primary monitor's.
 float Win32Platform::ScaleWidth() {
-  RECT client{};
-  if (window_ == nullptr || !GetClientRect(static_cast<HWND>(window_), &client)) return 0;
-  return static_cast<float>(client.right - client.left);
+  if (window_ == nullptr) return 0;
+  return static_cast<float>(layout_.client.width);
 }
 
-// The client area's height in pixels.
+// The client area's height in pixels: the primary monitor's.
 float Win32Platform::ScaleHeight() {
-  RECT client{};
-  if (window_ == nullptr || !GetClientRect(static_cast<HWND>(window_), &client)) return 0;
-  return static_cast<float>(client.bottom - client.top);
+  if (window_ == nullptr) return 0;
+  return static_cast<float>(layout_.client.height);
 }
 
-// The window is its own client area, over one monitor.
-SurfacePoint Win32Platform::ClientOrigin() { return {}; }
+// The primary monitor's place in the window, which covers every monitor.
+SurfacePoint Win32Platform::ClientOrigin() {
+  if (window_ == nullptr) return {};
+  return OriginInScreen(layout_.client, layout_.window.height);
+}
 
 // The same handle for the window's whole life.
 HDC Win32Platform::GetDC() { return kDeviceContext; }
@@ -212,16 +225,34 @@ std::optional<WindowEvent> Win32Platform::PeekMessage() {
     events_.clear();
     nextEvent_ = 0;
     MSG message;
-    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return std::nullopt;
+    // Messages sent to the window (an activation, a display change) are
+    // handled inside the peek, even when it finds nothing posted.
+    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (events_.empty()) return std::nullopt;
+      continue;
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
 }
 
 // Queues the saver's events. Keys are the saver's alone: the system's
-// handling of a system key (Alt+F4, the F10 menu) is left out.
+// handling of a system key (Alt+F4, the F10 menu) is left out. The loss of
+// the foreground closes the saver, and a display change has the window
+// cover the screens again; the system handles both messages as well.
 bool Win32Platform::HandleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-  const std::optional<WindowEvent> event = EventOfMessage(message, wParam, lParam, ShiftStateNow());
+  if (foreground_.Lost(message, wParam)) {
+    events_.push_back(WindowEvent{WindowEvent::Kind::Close});
+    return false;
+  }
+  if (message == WM_DISPLAYCHANGE) {
+    CoverScreenAgain();
+    return false;
+  }
+  POINT corner{0, 0};
+  if (message == WM_MOUSEMOVE && window_ != nullptr) ClientToScreen(static_cast<HWND>(window_), &corner);
+  const std::optional<WindowEvent> event =
+      EventOfMessage(message, wParam, lParam, ShiftStateNow(), ScreenPoint{corner.x, corner.y});
   if (!event) return false;
   events_.push_back(*event);
   return event->kind != WindowEvent::Kind::MouseMove;

@@ -11,11 +11,20 @@
 //    colour COLOR_SCROLLBAR as background, the invisible cursor made with
 //    CreateCursor from the 32 x 32 AND and XOR masks; WS_POPUP, topmost, no
 //    task-bar entry (WS_EX_TOOLWINDOW), created hidden at its restored size
-//    of 3675 x 3540 twips and shown maximised over the whole monitor
-//  - events: WM_KEYDOWN and WM_SYSKEYDOWN -> KeyDown, WM_MOUSEMOVE in client
-//    pixels -> MouseMove, WM_CLOSE -> Close (window_messages.h); the pump is
+//    of 3675 x 3540 twips and shown over the whole virtual screen, every
+//    monitor (SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN, SM_CXVIRTUALSCREEN,
+//    SM_CYVIRTUALSCREEN), never maximised
+//  - client area: the primary monitor (SM_CXSCREEN x SM_CYSCREEN at the
+//    screen's origin) within the window, as ScaleWidth, ScaleHeight and
+//    ClientOrigin; the model is drawn there, the other monitors stay black
+//  - events: WM_KEYDOWN and WM_SYSKEYDOWN -> KeyDown, WM_MOUSEMOVE over any
+//    monitor in screen pixels -> MouseMove, WM_CLOSE -> Close, the loss of
+//    the foreground once held (WM_ACTIVATEAPP, WM_ACTIVATE or WM_NCACTIVATE
+//    with FALSE, as Windows' screen-saver library takes them) -> Close,
+//    WM_DISPLAYCHANGE -> the window covers the new virtual screen, then
+//    Resize (window_messages.h); clicks are no event; the pump is
 //    PeekMessageW with PM_REMOVE, TranslateMessage and DispatchMessageW
-//    until the queue is empty
+//    until the queue is empty and no sent message has left an event
 //  - pixel format and context: ChoosePixelFormat, SetPixelFormat,
 //    wglCreateContext, wglMakeCurrent, wglDeleteContext and SwapBuffers on
 //    the window's own device context, the request filled into the system's
@@ -25,13 +34,10 @@
 //  - GLUT's display: always there (freeglut for Windows opens none)
 //
 // Not supported:
-//  - more than one monitor: the window covers the one monitor that it is
-//    maximised on; the others stay as they are, and the client area is the
-//    whole window (ClientOrigin (0, 0))
-//  - Resize: a change of the display's mode (WM_DISPLAYCHANGE) is not
-//    followed
-//  - the foreground taken by another program does not end the saver; only
-//    keys, the pointer's motion and a close do
+//  - a model on each monitor: only the primary one shows it, the others
+//    are black
+//  - a change of DPI while the saver runs (WM_DPICHANGED)
+//  - the preview in the settings' small window: /p ends at once
 #pragma once
 
 #include <cstdint>
@@ -41,6 +47,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/instance_mutex.h"
+#include "platform/win32/window_messages.h"
 #include "platform/window_handles.h"
 
 namespace tovarin {
@@ -60,10 +67,15 @@ class Win32Platform final : public Platform {
   bool HandleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
  private:
+  void CoverScreenAgain();
+
   InstanceMutex instance_;
   void* window_ = nullptr;           // HWND of the saver window, once created
   void* dc_ = nullptr;               // its own device context
   void* cursor_ = nullptr;           // its invisible cursor
+  SaverLayout layout_;               // the window over the screens, the client area in it
+  bool shown_ = false;               // ShowWindow has placed it over them
+  ForegroundWatch foreground_;       // its hold on the foreground
   std::vector<WindowEvent> events_;  // translated, not yet handed out
   std::size_t nextEvent_ = 0;
   ContextTable contexts_;  // the system's contexts behind their handles

@@ -3,10 +3,44 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <algorithm>
+
 namespace tovarin {
 
+namespace {
+
+// The one message of the activation trio that a change of the foreground
+// brings: true for a window made active, false for one that no longer is,
+// nothing for any other message.
+std::optional<bool> ActivationOf(std::uint32_t message, std::uintptr_t wParam) {
+  switch (message) {
+    case WM_ACTIVATEAPP:
+    case WM_NCACTIVATE:
+      return wParam != FALSE;
+    case WM_ACTIVATE:
+      // The low word: WA_INACTIVE, WA_ACTIVE or WA_CLICKACTIVE; the high
+      // word says whether the window is minimised.
+      return LOWORD(wParam) != WA_INACTIVE;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+SaverLayout CoverLayout(const MonitorRect& virtualScreen, const MonitorRect& primary) {
+  SaverLayout layout;
+  layout.window = MonitorRect{virtualScreen.x, virtualScreen.y, std::max(virtualScreen.width, 0),
+                              std::max(virtualScreen.height, 0)};
+  const MonitorRect inWindow{primary.x - layout.window.x, primary.y - layout.window.y, primary.width,
+                             primary.height};
+  layout.client = ClipToScreen(inWindow, layout.window.width, layout.window.height);
+  if (layout.client.width == 0) layout.client = MonitorRect{0, 0, layout.window.width, layout.window.height};
+  return layout;
+}
+
 std::optional<WindowEvent> EventOfMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
-                                          std::int16_t shift) {
+                                          std::int16_t shift, ScreenPoint windowOnScreen) {
   WindowEvent event;
   switch (message) {
     case WM_KEYDOWN:
@@ -18,8 +52,9 @@ std::optional<WindowEvent> EventOfMessage(std::uint32_t message, std::uintptr_t 
     case WM_MOUSEMOVE: {
       event.kind = WindowEvent::Kind::MouseMove;
       const auto l = static_cast<LPARAM>(lParam);
-      event.X = static_cast<float>(GET_X_LPARAM(l));
-      event.Y = static_cast<float>(GET_Y_LPARAM(l));
+      // In 64 bits: a position and an offset each within 32 bits.
+      event.X = static_cast<float>(static_cast<long long>(GET_X_LPARAM(l)) + windowOnScreen.x);
+      event.Y = static_cast<float>(static_cast<long long>(GET_Y_LPARAM(l)) + windowOnScreen.y);
       std::int16_t button = 0;
       if ((wParam & MK_LBUTTON) != 0) button |= kLeftButton;
       if ((wParam & MK_RBUTTON) != 0) button |= kRightButton;
@@ -34,6 +69,16 @@ std::optional<WindowEvent> EventOfMessage(std::uint32_t message, std::uintptr_t 
     default:
       return std::nullopt;
   }
+}
+
+bool ForegroundWatch::Lost(std::uint32_t message, std::uintptr_t wParam) {
+  const std::optional<bool> active = ActivationOf(message, wParam);
+  if (!active) return false;
+  if (*active) {
+    held_ = true;
+    return false;
+  }
+  return held_;
 }
 
 std::int16_t ShiftStateNow() {

@@ -1050,6 +1050,15 @@ def connect(display_name):
         connection = xdisplay.Display(display_name)
     except (Xlib.error.DisplayError, Xlib.error.ConnectionClosedError) as error:
         raise RuntimeError(f"cannot open {display_name}: {error}") from None
+    # python-xlib keeps the extensions' opcodes, events and errors in tables
+    # that every connection shares, filled by the one opened last: a
+    # connection to another server (Xephyr beside Xvfb) would send this one
+    # its opcodes. Each connection keeps the tables of its own server.
+    protocol = connection.display
+    protocol.extension_major_opcodes = dict(protocol.extension_major_opcodes)
+    protocol.error_classes = dict(protocol.error_classes)
+    protocol.event_classes = {code: dict(kind) if isinstance(kind, dict) else kind
+                              for code, kind in protocol.event_classes.items()}
     connection.x_errors = []
 
     def count(error, _request):

@@ -109,20 +109,25 @@ class Saver(unittest.TestCase):
         self.assert_ends(program)
 
 
-def colour_counts(x):
-    """How many pixels of the screen show each of the model's colours."""
-    width, height, rgb = x.pixels()
+def colour_counts(x, rect=None, shot=None):
+    """How many pixels of the screen (or of a rectangle of it, as (left,
+    top, width, height)) show each of the model's colours, in a shot taken
+    now or in the one given (x.pixels())."""
+    width, height, rgb = shot or x.pixels()
+    left, top, w, h = rect or (0, 0, width, height)
     counts = {"red": 0, "green": 0, "blue": 0, "lit": 0}
-    for i in range(0, width * height * 3, 3):
-        r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
-        if r + g + b > 60:
-            counts["lit"] += 1
-        if r > 150 and g < 80 and b < 80:
-            counts["red"] += 1
-        elif g > 120 and g > r + 40 and g > b + 40:
-            counts["green"] += 1
-        elif b > 60 and b > r + 30 and b > g + 30:
-            counts["blue"] += 1
+    for row in range(top, top + h):
+        for column in range(left, left + w):
+            i = (row * width + column) * 3
+            r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
+            if r + g + b > 60:
+                counts["lit"] += 1
+            if r > 150 and g < 80 and b < 80:
+                counts["red"] += 1
+            elif g > 120 and g > r + 40 and g > b + 40:
+                counts["green"] += 1
+            elif b > 60 and b > r + 30 and b > g + 30:
+                counts["blue"] += 1
     return counts
 
 

@@ -1,14 +1,19 @@
+#include "platform/win32/win32_platform.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/instance_mutex.h"
 #include "platform/win32/window_messages.h"
 // After platform.h, whose PFD_ names <windows.h> would turn into macros.
 #include <windows.h>
 #include <windowsx.h>
+// The backend's pump is PeekMessage, which <windows.h> names PeekMessageW.
+#undef PeekMessage
 
 namespace tovarin {
 namespace {
@@ -66,30 +71,150 @@ TEST(WindowMessages, KeyDownCarriesKeyAndShift) {
 struct PointerCase {
   int x;
   int y;
+  ScreenPoint windowOnScreen;
   WPARAM buttons;
+  float screenX;
+  float screenY;
   std::int16_t button;
 };
 
-// The pointer's position is in client pixels, signed (left of or above the
-// client area is negative), and the buttons held are left 1, right 2,
-// middle 4.
-TEST(WindowMessages, MouseMoveCarriesClientPixelsAndButtons) {
+// The pointer's position is in screen pixels: the message's position,
+// signed (left of or above the window is negative), plus where the window
+// lies on the screen, which is left of or above the primary monitor's corner
+// when a monitor lies there. The buttons held are left 1, right 2, middle 4.
+TEST(WindowMessages, MouseMoveCarriesScreenPixelsAndButtons) {
   const PointerCase cases[] = {
-      {0, 0, 0, 0},
-      {1919, 1079, MK_LBUTTON, 1},
-      {-5, -7, MK_RBUTTON, 2},
-      {32767, -32768, MK_MBUTTON, 4},
-      {100, 200, MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT, 7},
+      {0, 0, {0, 0}, 0, 0, 0, 0},
+      {1919, 1079, {0, 0}, MK_LBUTTON, 1919, 1079, 1},
+      {-5, -7, {0, 0}, MK_RBUTTON, -5, -7, 2},
+      {32767, -32768, {0, 0}, MK_MBUTTON, 32767, -32768, 4},
+      {100, 200, {0, 0}, MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT, 100, 200, 7},
+      {10, 20, {-1280, 0}, 0, -1270, 20, 0},      // a monitor left of the primary one
+      {1300, 20, {-1280, -200}, 0, 20, -180, 0},  // the primary monitor, right of and below it
+      {30, 40, {800, 0}, 0, 830, 40, 0},
+      {32767, 32767, {2147483647 - 32767, 0}, 0, 2147483647.0f, 32767, 0},  // no overflow
   };
   for (const PointerCase& c : cases) {
     const std::optional<WindowEvent> event =
-        EventOfMessage(WM_MOUSEMOVE, c.buttons, PointAt(c.x, c.y), kCtrlMask);
+        EventOfMessage(WM_MOUSEMOVE, c.buttons, PointAt(c.x, c.y), kCtrlMask, c.windowOnScreen);
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->X, static_cast<float>(c.x)) << c.x;
-    EXPECT_EQ(event->Y, static_cast<float>(c.y)) << c.y;
+    EXPECT_EQ(event->X, c.screenX) << c.x << " + " << c.windowOnScreen.x;
+    EXPECT_EQ(event->Y, c.screenY) << c.y << " + " << c.windowOnScreen.y;
     EXPECT_EQ(event->Button, c.button) << c.buttons;
     EXPECT_EQ(event->Shift, kCtrlMask);
   }
+}
+
+struct LayoutCase {
+  const char* name;
+  MonitorRect virtualScreen;
+  MonitorRect primary;
+  MonitorRect client;   // counted from the window's top left corner
+  SurfacePoint origin;  // the client area's lower left corner in the window's surface
+};
+
+// The window covers the virtual screen; the client area is the primary
+// monitor, wherever the other monitors lie, and its origin is counted from
+// the surface's lower left corner. Figures that disagree leave the whole
+// window as the client area, never an empty one.
+TEST(SaverLayout, WindowOverEveryMonitorClientOnThePrimary) {
+  const LayoutCase cases[] = {
+      {"one monitor", {0, 0, 1024, 768}, {0, 0, 1024, 768}, {0, 0, 1024, 768}, {0, 0}},
+      {"second to the right", {0, 0, 1600, 600}, {0, 0, 800, 600}, {0, 0, 800, 600}, {0, 0}},
+      {"second to the left", {-1280, 0, 2080, 1024}, {0, 0, 800, 600}, {1280, 0, 800, 600}, {1280, 424}},
+      {"second above", {0, -1080, 1920, 2160}, {0, 0, 1920, 1080}, {0, 1080, 1920, 1080}, {0, 0}},
+      {"second below", {0, 0, 1920, 2160}, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {0, 1080}},
+      {"primary shorter, second left and above",
+       {-1920, -300, 3200, 1380},
+       {0, 0, 1280, 720},
+       {1920, 300, 1280, 720},
+       {1920, 360}},
+      {"primary reaching beyond", {0, 0, 800, 600}, {0, 0, 1024, 768}, {0, 0, 800, 600}, {0, 0}},
+      {"primary outside", {0, 0, 800, 600}, {900, 0, 800, 600}, {0, 0, 800, 600}, {0, 0}},
+      {"no primary", {0, 0, 800, 600}, {0, 0, 0, 0}, {0, 0, 800, 600}, {0, 0}},
+  };
+  for (const LayoutCase& c : cases) {
+    const SaverLayout layout = CoverLayout(c.virtualScreen, c.primary);
+    EXPECT_EQ(layout.window.x, c.virtualScreen.x) << c.name;
+    EXPECT_EQ(layout.window.y, c.virtualScreen.y) << c.name;
+    EXPECT_EQ(layout.window.width, c.virtualScreen.width) << c.name;
+    EXPECT_EQ(layout.window.height, c.virtualScreen.height) << c.name;
+    EXPECT_EQ(layout.client.x, c.client.x) << c.name;
+    EXPECT_EQ(layout.client.y, c.client.y) << c.name;
+    EXPECT_EQ(layout.client.width, c.client.width) << c.name;
+    EXPECT_EQ(layout.client.height, c.client.height) << c.name;
+    const SurfacePoint origin = OriginInScreen(layout.client, layout.window.height);
+    EXPECT_EQ(origin.x, c.origin.x) << c.name;
+    EXPECT_EQ(origin.y, c.origin.y) << c.name;
+  }
+}
+
+struct ActivationStep {
+  UINT message;
+  WPARAM wParam;
+  bool lost;
+};
+
+struct ForegroundCase {
+  const char* name;
+  std::vector<ActivationStep> steps;
+};
+
+// The foreground, once held, is lost by any of the three activation
+// messages with FALSE (WM_ACTIVATE: WA_INACTIVE, minimised or not), as
+// Windows' screen-saver library takes them; deactivations before the first
+// activation (the window's start) and other messages are no loss.
+TEST(ForegroundWatch, LossOnlyAfterTheFirstActivation) {
+  const ForegroundCase cases[] = {
+      {"start, then lost by WM_ACTIVATEAPP",
+       {{WM_NCACTIVATE, TRUE, false},
+        {WM_ACTIVATEAPP, TRUE, false},
+        {WM_ACTIVATE, WA_ACTIVE, false},
+        {WM_ACTIVATEAPP, FALSE, true}}},
+      {"lost by WM_NCACTIVATE", {{WM_ACTIVATE, WA_ACTIVE, false}, {WM_NCACTIVATE, FALSE, true}}},
+      {"lost by WM_ACTIVATE", {{WM_ACTIVATEAPP, TRUE, false}, {WM_ACTIVATE, WA_INACTIVE, true}}},
+      {"lost while minimised",
+       {{WM_ACTIVATE, WA_ACTIVE, false}, {WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), true}}},
+      {"activated by a click", {{WM_ACTIVATE, WA_CLICKACTIVE, false}, {WM_NCACTIVATE, FALSE, true}}},
+      {"deactivations before the first activation",
+       {{WM_NCACTIVATE, FALSE, false},
+        {WM_ACTIVATE, WA_INACTIVE, false},
+        {WM_ACTIVATEAPP, FALSE, false},
+        {WM_ACTIVATE, WA_ACTIVE, false},
+        {WM_ACTIVATE, WA_INACTIVE, true}}},
+      {"other messages",
+       {{WM_ACTIVATE, WA_ACTIVE, false},
+        {WM_KILLFOCUS, 0, false},
+        {WM_SETFOCUS, 0, false},
+        {WM_CLOSE, 0, false},
+        {WM_MOUSEACTIVATE, 0, false}}},
+  };
+  for (const ForegroundCase& c : cases) {
+    ForegroundWatch watch;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      EXPECT_EQ(watch.Lost(c.steps[i].message, c.steps[i].wParam), c.steps[i].lost)
+          << c.name << ", step " << i;
+    }
+  }
+}
+
+// The backend's part of the window procedure, without a window: the loss of
+// the foreground queues Close and a display change Resize, both left to the
+// system's own handling as well; a pointer move is in screen pixels.
+TEST(Win32Platform, ActivationAndDisplayChangeBecomeEvents) {
+  Win32Platform platform;
+  EXPECT_FALSE(platform.HandleMessage(WM_ACTIVATE, WA_INACTIVE, 0));  // before the first activation
+  EXPECT_FALSE(platform.PeekMessage());
+  EXPECT_FALSE(platform.HandleMessage(WM_DISPLAYCHANGE, 32, MAKELPARAM(800, 600)));
+  EXPECT_FALSE(platform.HandleMessage(WM_ACTIVATE, WA_ACTIVE, 0));
+  EXPECT_FALSE(platform.HandleMessage(WM_ACTIVATEAPP, FALSE, 0));
+  const std::optional<WindowEvent> resize = platform.PeekMessage();
+  ASSERT_TRUE(resize);
+  EXPECT_EQ(resize->kind, WindowEvent::Kind::Resize);
+  const std::optional<WindowEvent> close = platform.PeekMessage();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->kind, WindowEvent::Kind::Close);
+  EXPECT_FALSE(platform.PeekMessage());
 }
 
 // The name of the test's own mutex: unique to this process, so that test runs

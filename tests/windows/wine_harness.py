@@ -31,6 +31,7 @@ SCR = None
 SETUP = None
 STATE_PATH_LINUX = None
 STATE_PATH_WINDOWS = None
+DISPLAY_MODE = None
 OUTPUT_DIR = None
 # A Windows program takes a while to start under Wine, and about 1.5 s to end
 # after its last window has closed.
@@ -80,10 +81,13 @@ class WineProgram:
 
 
 class WineSession:
-    """One X server and one Wine prefix, with a wineserver kept warm."""
+    """One X server and one Wine prefix, with a wineserver kept warm. The
+    X server is a private Xvfb, or the one given (started already; the
+    session then ends it), such as harness.TwoHeads; `registry` holds the
+    prefix's further values for the tests, as (key, name, value)."""
 
-    def __init__(self, extra_args=()):
-        self.x = harness.XServer(extra_args=["-noreset", *extra_args])
+    def __init__(self, extra_args=(), server=None, registry=()):
+        self.x = server or harness.XServer(extra_args=["-noreset", *extra_args])
         self.prefix = tempfile.mkdtemp(prefix="tovarin-wine-")
         self.env = dict(self.x.env, WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEARCH="win64",
                         # No Mono or Gecko: nothing here needs them, and asking would hang.
@@ -94,6 +98,14 @@ class WineSession:
             self._run("wineboot", "-i", timeout=180)
             self.reg_add(r"HKCU\Software\Wine\X11 Driver", "Managed", "N")
             self.reg_add(r"HKCU\Software\Wine\Fonts\Replacements", "MS UI Gothic", JAPANESE_FONT)
+            for key, name, value in registry:
+                self.reg_add(key, name, value)
+            if registry:
+                # Wine reads the display's settings when its desktop starts:
+                # the prefix starts afresh to take them.
+                self._run("wineserver", "-k")
+                self._run("wineserver", "-w")
+                self._run("wineserver", "-p")
         except BaseException:
             self.close()
             raise
