@@ -5,15 +5,36 @@
 // swaps once, then waits with the focus; any key ends it. The return of its
 // one swap is noted the way the other benchmark programs note theirs, into
 // the report that TOVARIN_BENCH_REPORT names.
+//
+// Built with TOVARIN_BARE_GLX_SCENE (tovarin_bench_bare_glx_scene), the same
+// window and context draw the saver's scene instead, with the baseline's
+// copy of it (bench/baseline_scene.cpp), its state update and its 50 ms
+// pacing: the least a program needs to show the saver's frames, beside
+// which the saver's memory is measured.
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "bench/swap_recorder.h"
+
+#if TOVARIN_BARE_GLX_SCENE
+#include <GL/freeglut.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "animation/pacing.h"
+#include "animation/random_source.h"
+#include "animation/state_update.h"
+#include "bench/baseline_scene.h"
+#include "saver/saver_state.h"
+#endif
 
 namespace {
 
@@ -23,16 +44,29 @@ namespace {
   std::exit(1);
 }
 
+#if TOVARIN_BARE_GLX_SCENE
+// Milliseconds of the monotonic clock, as a 32-bit count like the saver's timer.
+std::uint32_t Milliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                    static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+// True when a key has come to the window since the last look.
+bool KeyPressed(Display* display, Window window) {
+  XEvent event;
+  return XCheckWindowEvent(display, window, KeyPressMask, &event) != 0;
+}
+#endif
+
 }  // namespace
 
-int main() {
+int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   tovarin::SwapRecorder recorder(std::getenv(tovarin::kBenchReportVariable));
-  // The saver's own choice of rasteriser threads, so that all programs draw alike.
+  // The saver's own choice of rasteriser threads, so that all programs draw
+  // alike; the drivers' shader disk caches stay on, as the saver has them.
   setenv("LP_NUM_THREADS", "0", 0);
-  // And the saver's shader disk caches off, as its quiet environment has
-  // them: the shaders of the first frame are compiled afresh in each program.
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-  setenv("__GL_SHADER_DISK_CACHE", "0", 1);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) Fail("cannot open the display");
   const int screen = DefaultScreen(display);
@@ -63,6 +97,27 @@ int main() {
   // that ended may have left it on none).
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   if (!glXMakeCurrent(display, window, context)) Fail("cannot make the context current");
+#if TOVARIN_BARE_GLX_SCENE
+  // GLUT draws its shapes once it is initialised; it opens no window here.
+  int glutArgc = 1;
+  char* glutArgv[] = {argv[0], nullptr};
+  glutInit(&glutArgc, glutArgv);
+  tovarin::baseline::SetUpScene(DisplayWidth(display, screen), DisplayHeight(display, screen));
+  tovarin::SaverState state;
+  tovarin::Pcg32Source random;
+  tovarin::StartMotion(state);
+  while (!KeyPressed(display, window)) {
+    const std::uint32_t start = Milliseconds();
+    tovarin::AdvancePass(state, random);
+    tovarin::baseline::DrawFrame(state);
+    glXSwapBuffers(display, window);
+    recorder.RecordSwap();
+    if (const std::optional<std::uint32_t> rest = tovarin::RestOfFrame(start, Milliseconds())) {
+      if (KeyPressed(display, window)) break;
+      usleep(*rest * 1000u);
+    }
+  }
+#else
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glXSwapBuffers(display, window);
@@ -72,6 +127,7 @@ int main() {
     XNextEvent(display, &event);
     if (event.type == KeyPress) break;
   }
+#endif
   const bool written = recorder.WriteReport();
   glXMakeCurrent(display, None, nullptr);
   glXDestroyContext(display, context);

@@ -49,12 +49,9 @@ void HandleEvents(const tovarin::SwapRecorder& recorder, SDL_GLContext context) 
 
 int main(int /*argc*/, char** argv) {
   tovarin::SwapRecorder recorder(std::getenv(tovarin::kBenchReportVariable));
-  // The saver's own choice of rasteriser threads, so that both draw alike.
+  // The saver's own choice of rasteriser threads, so that both draw alike;
+  // the drivers' shader disk caches stay on, as the saver has them.
   setenv("LP_NUM_THREADS", "0", 0);
-  // And the saver's shader disk caches off, as its quiet environment has
-  // them: the shaders of the first frame are compiled afresh in each program.
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-  setenv("__GL_SHADER_DISK_CACHE", "0", 1);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) Fail("cannot start SDL's video");
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);

@@ -2,9 +2,12 @@
 """Tovarin's figures, side by side with the baseline.
 
 Starts the counted saver (tovarin_bench_counted), the real saver (tovarin),
-the baseline (tovarin_bench_baseline) and, for the start-up figures, a bare
-Xlib and GLX program that clears and swaps once (tovarin_bench_bare_glx),
-each under a private Xvfb with Mesa's software OpenGL, measures them from
+the baseline (tovarin_bench_baseline), for the start-up figures a bare Xlib
+and GLX program that clears and swaps once (tovarin_bench_bare_glx), and for
+the memory figures the same bare program drawing the saver's scene
+(tovarin_bench_bare_glx_scene), each under a private Xvfb with Mesa's
+software OpenGL, each program with a shader disk cache of its own, filled
+by its first start (whose figure is kept apart), measures them from
 outside through /proc and from inside through their swap reports, and
 prints one table: figure, goal, baseline, ours, ratio, met. Every figure is
 the median of several runs, the runs of the programs interleaved so that a
@@ -19,6 +22,7 @@ import json
 import os
 import random
 import select
+import shutil
 import signal
 import statistics
 import subprocess
@@ -262,12 +266,26 @@ def stop(proc):
         proc.wait(timeout=5)
 
 
+# The variables that choose whether and where the drivers keep their shader
+# disk caches: the driver's own environment has none of them, so that each
+# program's cache is the folder that shader_caches names for it.
+SHADER_CACHE_VARIABLES = ("MESA_SHADER_CACHE_", "MESA_GLSL_CACHE_", "MESA_DISK_CACHE_", "__GL_SHADER_DISK_CACHE")
+# Each program's own cache folder (its XDG_CACHE_HOME), by the program's path.
+shader_caches = {}
+
+
 def program_env(display, extra):
-    env = dict(os.environ)
+    env = {key: value for key, value in os.environ.items() if not key.startswith(SHADER_CACHE_VARIABLES)}
     env.pop("LP_NUM_THREADS", None)
     env.update({"DISPLAY": display, "LIBGL_ALWAYS_SOFTWARE": "1"})
     env.update(extra)
     return env
+
+
+def empty_shader_cache(path):
+    """Empties the shader cache folder of a program: its next start compiles afresh."""
+    shutil.rmtree(shader_caches[path], ignore_errors=True)
+    os.makedirs(shader_caches[path])
 
 
 class Running:
@@ -279,6 +297,8 @@ class Running:
         if os.path.exists(self.report):
             os.unlink(self.report)
         env = program_env(display, dict(extra_env, TOVARIN_BENCH_REPORT=self.report))
+        if path in shader_caches:
+            env["XDG_CACHE_HOME"] = shader_caches[path]
         with open(self.log, "wb") as log:
             self.exec_ns = now_ns()
             self.proc = _track(subprocess.Popen([path, "/S"], env=env, stdout=log, stderr=log,
@@ -442,14 +462,19 @@ def latency_series(path, tries, log_dir, tag, rng):
     return latencies
 
 
-def startup_series(programs, width, height, tries, log_dir):
+def startup_series(programs, width, height, tries, log_dir, cold=False):
     """Exec to the return of the first swap, the programs taking turns on
-    one X server: name -> [ms]."""
+    one X server: name -> [ms]. Cold: each start with its shader cache
+    emptied first, as at a program's first start; the last start leaves it
+    filled."""
     found = {name: [] for name, _ in programs}
+    tag = "cold" if cold else "start"
     with Xvfb(width, height) as x:
         for i in range(tries):
             for name, path in programs if i % 2 == 0 else list(reversed(programs)):
-                run = Running(path, x.display, {}, log_dir, f"start-{name}-{width}x{height}-{i}")
+                if cold:
+                    empty_shader_cache(path)
+                run = Running(path, x.display, {}, log_dir, f"{tag}-{name}-{width}x{height}-{i}")
                 try:
                     sleep_until(run.exec_ns + int(0.8 * 1e9))
                     run.check_alive(name)
@@ -510,7 +535,8 @@ def run_all(build, quick, log_dir, say):
     real = os.path.join(build, "startup", "tovarin")
     state_bench = os.path.join(build, "bench", "tovarin_bench_state_update")
     bare = os.path.join(build, "bench", "tovarin_bench_bare_glx")
-    for path in (base, counted, real, state_bench, bare):
+    bare_scene = os.path.join(build, "bench", "tovarin_bench_bare_glx_scene")
+    for path in (base, counted, real, state_bench, bare, bare_scene):
         if not os.access(path, os.X_OK):
             raise BenchError(f"{path} is missing: build the bench targets first")
 
@@ -521,19 +547,35 @@ def run_all(build, quick, log_dir, say):
     start_tries = 3 if quick else 10
     sizes = [(1024, 768), (1920, 1080)]
     programs = [("baseline", base), ("ours", counted)]
+    # The programs of the start-up series, and those whose memory is measured.
+    starters = programs + [("bare", bare), ("bare scene", bare_scene)]
+    drawers = programs + [("bare scene", bare_scene)]
     cores = os.cpu_count() or 1
+    for path in (base, counted, bare, bare_scene):
+        shader_caches[path] = os.path.join(log_dir, "shader-cache", os.path.basename(path))
+    # The real saver compiles the same shaders as the counted one: one cache.
+    shader_caches[real] = shader_caches[counted]
 
     info = {"cpu": cpu_model(), "cores": cores, "renderer": renderer_string(),
             "mode": "quick" if quick else "full", "runs": runs, "seconds": seconds,
             "threads_seconds": threads_seconds, "warmup": WARMUP_S}
     say(f"machine: {info['cpu']}, {cores} cores; OpenGL: {info['renderer']}")
 
+    # The first starts, each program's shader cache emptied before each:
+    # what a start costs when the driver compiles the shaders afresh. The
+    # last start of each fills its cache, so every run after it starts warm,
+    # as every start after the first does on a user's machine.
+    cold = {}
+    for size in sizes:
+        say(f"first start (shader cache empty) at {size[0]} x {size[1]}, {runs} tries each")
+        cold[size] = startup_series(starters, size[0], size[1], runs, log_dir, cold=True)
+
     # The paced runs, as the programs come: rate, CPU and memory.
-    paced = {(name, size): [] for name, _ in programs for size in sizes}
+    paced = {(name, size): [] for name, _ in drawers for size in sizes}
     for rep in range(runs):
         for size in sizes:
-            # Alternate which program goes first, so that drift weighs on both.
-            for name, path in programs if rep % 2 == 0 else list(reversed(programs)):
+            # Alternate which program goes first, so that drift weighs on all.
+            for name, path in drawers if rep % 2 == 0 else list(reversed(drawers)):
                 tag = f"paced-{name}-{size[0]}x{size[1]}-{rep}"
                 say(f"run {tag} ({seconds:.0f} s)")
                 paced[(name, size)].append(
@@ -572,8 +614,7 @@ def run_all(build, quick, log_dir, say):
         startup = {}
         for size in sizes:
             say(f"start to first frame at {size[0]} x {size[1]}, {start_tries} tries each")
-            startup[size] = startup_series(programs + [("bare", bare)], size[0], size[1], start_tries,
-                                           log_dir)
+            startup[size] = startup_series(starters, size[0], size[1], start_tries, log_dir)
         rng = random.Random(20)
         say(f"key press to process gone, {tries} tries each (the real saver)")
         latency = {"baseline": latency_series(base, tries, log_dir, "latency-baseline", rng),
@@ -586,7 +627,8 @@ def run_all(build, quick, log_dir, say):
     if background is not None and (background.is_alive() or memory_error):
         raise memory_error[0] if memory_error else BenchError("the memory run did not finish")
     return {"info": info, "paced": paced, "threads": threads, "latency": latency, "startup": startup,
-            "memory": memory or None, "state": state, "sizes": sizes, "thread_settings": thread_settings}
+            "cold": cold, "memory": memory or None, "state": state, "sizes": sizes,
+            "thread_settings": thread_settings}
 
 
 def build_tables(results):
@@ -618,6 +660,12 @@ def build_tables(results):
         rows.append(table_row(f"start to first frame against bare Xlib and GLX, ms, {w} x {h}",
                               "<= 2 x bare", median(startup[(w, h)]["bare"]),
                               median(startup[(w, h)]["ours"]), 0, goal_ratio(2.0)))
+    # The first start, its shader cache empty: a figure, no goal.
+    cold = results["cold"]
+    for w, h in sizes:
+        rows.append(table_row(f"first start to first frame (shader cache empty) against bare, ms, {w} x {h}",
+                              "figure only", median(cold[(w, h)]["bare"]), median(cold[(w, h)]["ours"]), 0,
+                              None))
     lat = results["latency"]
     rows.append(table_row("key press to process gone, median ms", "<= 60",
                           median(lat["baseline"]), median(lat["ours"]), 1, goal_at_most(60.0)))
@@ -627,6 +675,11 @@ def build_tables(results):
         rows.append(table_row(f"peak resident memory, MiB, {w} x {h}", "<= baseline + 5",
                               med("baseline", (w, h), "hwm_mib"), med("ours", (w, h), "hwm_mib"), 1,
                               goal_plus(5.0)))
+    # The floor: bare Xlib and GLX drawing the same scene, in the baseline column.
+    for w, h in sizes:
+        rows.append(table_row(f"peak resident memory against bare Xlib and GLX drawing the scene, MiB, {w} x {h}",
+                              "<= bare scene + 8", med("bare scene", (w, h), "hwm_mib"),
+                              med("ours", (w, h), "hwm_mib"), 1, goal_plus(8.0)))
     memory = results["memory"]
     if memory:
         rows.append(table_row("memory growth, minute 1 to 5, MiB", "< 1", memory["baseline"]["growth_mib"],
@@ -636,6 +689,18 @@ def build_tables(results):
     for name, ns in sorted(results["state"].items()):
         rows.append([f"state update alone ({name}), ns per pass", "figure only", "-", fmt(ns, 1), "-", "-"])
     main_table = markdown(["figure", "goal", "baseline", "ours", "ratio", "met"], rows)
+
+    # Every program's start, first (its shader cache empty) and later (filled).
+    srows = []
+    for name in ("bare", "bare scene", "baseline", "ours"):
+        row = [name]
+        for w, h in sizes:
+            row += [fmt(median(cold[(w, h)][name]), 0), fmt(median(startup[(w, h)][name]), 0)]
+        srows.append(row)
+    header = ["program"]
+    for w, h in sizes:
+        header += [f"first start, ms, {w} x {h}", f"later starts, ms, {w} x {h}"]
+    start_table = markdown(header, srows)
 
     # The rasteriser's threads, both programs, at 1024 x 768.
     threads, settings = results["threads"], results["thread_settings"]
@@ -673,7 +738,7 @@ def build_tables(results):
         detail += "\n\n" + markdown(["program (5 min, side by side)", "VmRSS at 1 min, MiB",
                                       "VmRSS at 5 min, MiB", "growth, MiB", "VmHWM, MiB",
                                       "CPU s per wall s, min 1 to 5"], mrows)
-    return main_table, thread_table, detail
+    return main_table, start_table, thread_table, detail
 
 
 def main():
@@ -704,11 +769,14 @@ def main():
                     with open(os.path.join(log_dir, name), errors="replace") as f:
                         say(f"{name}: {f.read().strip()[:2000]}")
             return 1
-    main_table, thread_table, detail = build_tables(results)
+    main_table, start_table, thread_table, detail = build_tables(results)
     info = results["info"]
     print(f"Tovarin benchmark, {info['mode']} mode: medians of {info['runs']} run(s) of {info['seconds']:.0f} s"
           f" after a {info['warmup']} s warm-up; {info['cpu']}, {info['cores']} cores; {info['renderer']}\n")
     print(main_table)
+    print("\nStart to first frame, medians: the first start (the program's shader cache empty) and the later"
+          " starts (filled by the first):\n")
+    print(start_table)
     print(f"\nMesa's rasteriser threads, 1024 x 768 (runs of {info['threads_seconds']:.0f} s; unset: the runs above):\n")
     print(thread_table)
     print("\nPacing and cross-checks:\n")
@@ -719,6 +787,7 @@ def main():
         serial["paced"] = {f"{k[0]} {k[1][0]}x{k[1][1]}": v for k, v in results["paced"].items()}
         serial["threads"] = {f"{k[0]} LP_NUM_THREADS={k[1]}": v for k, v in results["threads"].items()}
         serial["startup"] = {f"{k[0]}x{k[1]}": v for k, v in results["startup"].items()}
+        serial["cold"] = {f"{k[0]}x{k[1]}": v for k, v in results["cold"].items()}
         with open(args.json, "w") as f:
             json.dump(serial, f, indent=1)
     return 0
@@ -769,6 +838,7 @@ class DriverArithmetic(unittest.TestCase):
             (goal_start, 220.0, 200.0, True), (goal_start, 221.0, 200.0, False),
             (goal_start, 300.0, 290.0, False), (goal_plus(5.0), 99.0, 94.0, True),
             (goal_plus(5.0), 99.1, 94.0, False), (goal_below(1.0), 1.0, None, False),
+            (goal_plus(8.0), 108.0, 100.0, True), (goal_plus(8.0), 108.1, 100.0, False),
             (goal_ratio(2.0), 160.0, 80.0, True), (goal_ratio(2.0), 161.0, 80.0, False),
         ]
         for check, ours, base, met in cases:
@@ -785,6 +855,23 @@ class DriverArithmetic(unittest.TestCase):
         self.assertAlmostEqual(cpu_between((1.0, {"1": 0, "2": 10}), (2.0, {"1": 5e8, "2": 10 + 5e8})), 1.0)
         self.assertAlmostEqual(cpu_between((1.0, {"1": 0, "2": 10}), (3.5, {"1": 5e8})), 2.5)
         self.assertAlmostEqual(cpu_between((1.0, {}), (1.25, {})), 0.25)
+
+    # The programs' environment holds none of the user's shader cache
+    # settings, so that each program's cache is the folder given to it.
+    def test_program_env_leaves_out_the_cache_settings(self):
+        saved = dict(os.environ)
+        try:
+            os.environ.update({"MESA_SHADER_CACHE_DISABLE": "true", "MESA_GLSL_CACHE_DIR": "/x",
+                               "__GL_SHADER_DISK_CACHE": "0", "MESA_DISK_CACHE_SINGLE_FILE": "1",
+                               "TOVARIN_KEPT": "1"})
+            env = program_env(":9", {"A": "b"})
+        finally:
+            os.environ.clear()
+            os.environ.update(saved)
+        for gone in ("MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DIR", "__GL_SHADER_DISK_CACHE",
+                     "MESA_DISK_CACHE_SINGLE_FILE"):
+            self.assertNotIn(gone, env)
+        self.assertEqual((env["TOVARIN_KEPT"], env["A"], env["DISPLAY"]), ("1", "b", ":9"))
 
     # Medians leave out runs without a figure.
     def test_median(self):

@@ -25,10 +25,10 @@ constexpr std::string_view kWritingPrefixes[] = {
 
 // A name of one of the families, unless it is one of the kept ones.
 bool IsWritingVariable(std::string_view name) {
-  if (std::find(std::begin(kKeptDriverVariables), std::end(kKeptDriverVariables), name) !=
-      std::end(kKeptDriverVariables)) {
-    return false;
-  }
+  const auto kept = [name](const auto& list) {
+    return std::find(std::begin(list), std::end(list), name) != std::end(list);
+  };
+  if (kept(kKeptDriverVariables) || kept(kKeptShaderCacheVariables)) return false;
   return std::any_of(std::begin(kWritingPrefixes), std::end(kWritingPrefixes),
                      [name](std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; });
 }
@@ -42,10 +42,6 @@ void QuietEnvironment() {
     if (IsWritingVariable(name)) doomed.emplace_back(name);
   }
   for (const std::string& name : doomed) unsetenv(name.c_str());
-  // Mesa's cache (the older name for Mesa before 22) and NVIDIA's.
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-  setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
-  setenv("__GL_SHADER_DISK_CACHE", "0", 1);
   // A bus address that no one can serve: /dev/null is no socket, so the
   // connection is refused at once. (An empty or missing address would have
   // libdbus start a bus of its own, and other transports can run programs.)

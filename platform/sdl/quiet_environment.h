@@ -8,12 +8,17 @@
 //  - freeglut: every GLUT_ variable goes (GLUT_DIALS_SERIAL opens a serial
 //    device for reading and writing and writes to it, GLUT_FPS reports
 //    frame rates); DISPLAY and HOME, the only others it reads, stay
-//  - Mesa: its shader disk cache is turned off (it writes under the home
-//    folder by default), and the variables of its debugging, tracing and
-//    logging families go (MESA_LOG_FILE, GALLIUM_TRACE, GALLIUM_DDEBUG and
-//    the like write files, MESA_GLSL=dump prints); the ones that choose a
-//    driver stay (kKeptDriverVariables)
-//  - NVIDIA's driver: its shader disk cache is turned off
+//  - Mesa: the variables of its debugging, tracing and logging families go
+//    (MESA_LOG_FILE, GALLIUM_TRACE, GALLIUM_DDEBUG and the like write files,
+//    MESA_GLSL=dump prints); the ones that choose a driver stay
+//    (kKeptDriverVariables)
+//  - the drivers' shader disk caches (Mesa's, NVIDIA's) stay as the user has
+//    them, on by default: each driver keeps its compiled shaders in the
+//    user's cache folder (XDG_CACHE_HOME, or ~/.cache), as it does for every
+//    OpenGL program, so a start after the first skips the compilation. The
+//    cache's own settings stay (kKeptShaderCacheVariables): they choose
+//    whether and where that cache is, and nothing else. These are the only
+//    files the saver's libraries write
 //  - D-Bus: SDL asks the session bus for an input method; where no bus
 //    address is set, libdbus would start a bus daemon, which writes its
 //    address under the home folder. The saver needs no bus, so none is used
@@ -34,6 +39,16 @@ inline constexpr std::string_view kKeptDriverVariables[] = {
     "LIBGL_DRI3_DISABLE",    "MESA_LOADER_DRIVER_OVERRIDE", "GALLIUM_DRIVER",     "LP_NUM_THREADS",
 };
 
+// The settings of Mesa's shader disk cache, which are kept: whether it is
+// on, its folder, its size and its form, as every OpenGL program of the user
+// reads them (the MESA_GLSL_ names are the older spellings).
+inline constexpr std::string_view kKeptShaderCacheVariables[] = {
+    "MESA_SHADER_CACHE_DISABLE",         "MESA_SHADER_CACHE_DIR",    "MESA_SHADER_CACHE_MAX_SIZE",
+    "MESA_GLSL_CACHE_DISABLE",           "MESA_GLSL_CACHE_DIR",      "MESA_GLSL_CACHE_MAX_SIZE",
+    "MESA_DISK_CACHE_SINGLE_FILE",       "MESA_DISK_CACHE_DATABASE", "MESA_DISK_CACHE_MULTI_FILE",
+    "MESA_DISK_CACHE_READ_ONLY_FOZ_DBS",
+};
+
 // The session-bus address that the saver's libraries are given: none there.
 inline constexpr const char* kNoBusAddress = "unix:path=/dev/null";
 
@@ -41,8 +56,8 @@ inline constexpr const char* kNoBusAddress = "unix:path=/dev/null";
 // environment before any library reads it.
 bool IsWritingVariable(std::string_view name);
 
-// Takes out every writing variable, turns the drivers' shader disk caches
-// and the message bus off, and sends standard output to standard error.
+// Takes out every writing variable, turns the message bus off, and sends
+// standard output to standard error.
 // Called once, before SDL, OpenGL or GLUT is loaded; the program's threads
 // have not started yet, so changing the environment is safe.
 void QuietEnvironment();

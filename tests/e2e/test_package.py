@@ -1,12 +1,16 @@
 #!/usr/bin/python3
 """The install and the Debian package: the settings file is well-formed XML,
+the desktop entry for mate-screensaver is valid and runs the installed link,
 the manual page renders without warnings, the package holds exactly what
 the install puts in place, and lintian finds nothing to say against it."""
+import configparser
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import unittest
+from xml.etree import ElementTree
 
 BUILD_DIR = ""
 SOURCE_DIR = ""
@@ -30,6 +34,43 @@ class Package(unittest.TestCase):
     def test_settings_file_is_well_formed(self):
         run("xmllint", "--noout", os.path.join(SOURCE_DIR, "dist", "tovarin.xml"))
 
+    # The entry that mate-screensaver reads is valid for desktop-file-validate
+    # (no error, no warning) and runs the link that the install puts in
+    # XScreenSaver's folder, one of the folders mate-screensaver runs from,
+    # with --root, as Debian's own entries for XScreenSaver's savers do.
+    def test_desktop_entry_runs_the_installed_link(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            run("cmake", "--install", BUILD_DIR, "--prefix", "/usr", env=dict(os.environ, DESTDIR=scratch))
+            entry = os.path.join(scratch, "usr/share/applications/screensavers/tovarin.desktop")
+            said = run("desktop-file-validate", entry)
+            complaints = [line for line in (said.stdout + said.stderr).splitlines()
+                          if ": error:" in line or ": warning:" in line]
+            self.assertEqual(complaints, [])
+            parser = configparser.RawConfigParser(delimiters=("=",))
+            parser.optionxform = str  # the keys are case-sensitive
+            parser.read(entry, encoding="utf-8")
+            fields = dict(parser["Desktop Entry"])
+            self.assertEqual(fields["Name"], "Tovarin")
+            self.assertIn("Written by Selbrik", fields["Comment"])
+            self.assertEqual(fields["Exec"], "/usr/libexec/xscreensaver/tovarin --root")
+            self.assertEqual(fields["TryExec"], "/usr/libexec/xscreensaver/tovarin")
+            self.assertEqual(fields["Categories"], "Screensaver;")
+            self.assertEqual(fields["OnlyShowIn"], "MATE;")
+            staged = os.path.join(scratch, fields["TryExec"].lstrip("/"))
+            self.assertEqual(os.path.realpath(staged), os.path.join(scratch, "usr/bin/tovarin"))
+
+    # The settings window shows each paragraph of the description on one
+    # line: short paragraphs, as the stock settings files have them, the
+    # last one naming the author as they do.
+    def test_settings_description_in_short_paragraphs(self):
+        root = ElementTree.parse(os.path.join(SOURCE_DIR, "dist", "tovarin.xml")).getroot()
+        text = root.find("_description").text
+        paragraphs = [" ".join(part.split()) for part in re.split(r"\n\s*\n", text.strip())]
+        self.assertGreater(len(paragraphs), 2)
+        for paragraph in paragraphs:
+            self.assertLessEqual(len(paragraph), 80, paragraph)
+        self.assertRegex(paragraphs[-1], r"^Written by Selbrik; \d{4}\.$")
+
     # The manual page renders, with its name and switches, and groff has no complaint.
     def test_manual_page_renders(self):
         page = os.path.join(SOURCE_DIR, "dist", "tovarin.6")
@@ -50,6 +91,7 @@ class Package(unittest.TestCase):
             installed = tree(staged)
             for expected in ("usr/bin/tovarin", "usr/libexec/xscreensaver/tovarin",
                              "usr/share/xscreensaver/config/tovarin.xml",
+                             "usr/share/applications/screensavers/tovarin.desktop",
                              "usr/share/man/man6/tovarin.6.gz",
                              "usr/share/doc/tovarin/changelog.gz", "usr/share/doc/tovarin/copyright"):
                 self.assertIn(expected, installed)

@@ -1,8 +1,11 @@
 #!/usr/bin/python3
-"""Whatever the environment holds, the saver opens no file for writing,
-starts no other program and prints nothing on standard output: the real
-binary under strace -f, with every variable set that is known to make one
-of the libraries under it write a file, print or start a helper."""
+"""Whatever the environment holds, the saver opens no file for writing
+outside the OpenGL driver's shader disk cache, starts no other program and
+prints nothing on standard output: the real binary under strace -f, with
+every variable set that is known to make one of the libraries under it
+write a file, print or start a helper. The shader cache is on, in the
+user's cache folder or in the one that MESA_SHADER_CACHE_DIR names, as for
+every OpenGL program."""
 import os
 import re
 import shutil
@@ -15,6 +18,8 @@ import harness
 # The system calls that open or create a file, and the starts of programs.
 TRACED = "trace=open,openat,openat2,creat,execve"
 WRITING = re.compile(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND")
+# The path that a traced call names: its first quoted argument.
+PATH = re.compile(r'"((?:[^"\\]|\\.)*)"')
 
 
 def hostile_environment(x, folder):
@@ -48,35 +53,63 @@ def hostile_environment(x, folder):
     return env
 
 
-def snapshot(folder):
-    """Every path below the folder with its size and modification time."""
+def snapshot(folder, cache):
+    """Every path below the folder, outside the shader cache folder, with
+    its size and modification time (for files; folders only by name, as
+    one may hold the cache folder that is made inside it)."""
     found = {}
     for root, dirs, files in os.walk(folder):
         for name in dirs + files:
             path = os.path.join(root, name)
+            if within(path, cache):
+                continue
             info = os.lstat(path)
-            found[path] = (info.st_size, info.st_mtime_ns)
+            found[path] = None if name in dirs else (info.st_size, info.st_mtime_ns)
     return found
+
+
+def within(path, folder):
+    """True when the path is the folder or lies below it."""
+    return os.path.commonpath([os.path.abspath(path), folder]) == folder
+
+
+def cache_files(cache):
+    """The files in the shader cache folder."""
+    return [os.path.join(root, name) for root, _dirs, files in os.walk(cache) for name in files]
 
 
 class QuietEnvironment(unittest.TestCase):
     # The saver (ended by a key) and the about box (ended by its button):
-    # exit code 0, nothing on standard output, no open of a file for
-    # writing, no program started, and the named files untouched.
+    # exit code 0, nothing on standard output, no program started, no open
+    # of a file for writing outside the shader cache folder, and no file
+    # outside it made or changed. The saver's frames fill the cache, in the
+    # folder MESA_SHADER_CACHE_DIR names or else in XDG_CACHE_HOME; the
+    # about box draws nothing and writes nothing at all.
     def test_hostile_environment_writes_nothing(self):
         strace = shutil.which("strace")
         if strace is None:
             self.fail("strace is not installed (scripts/install-deps installs it)")
-        for switch in ("/s", "/c"):
-            with self.subTest(switch=switch), harness.XServer() as x, \
+        cases = [  # switch, the cache folder named by MESA_SHADER_CACHE_DIR or not, whether it fills
+            ("/s", True, True),
+            ("/s", False, True),
+            ("/c", True, False),
+        ]
+        for switch, named_cache, fills in cases:
+            with self.subTest(switch=switch, named_cache=named_cache), harness.XServer() as x, \
                     tempfile.TemporaryDirectory(prefix="tovarin-quiet-") as folder:
                 os.mkdir(os.path.join(folder, "home"))
+                os.mkdir(os.path.join(folder, "cache"))
                 with open(os.path.join(folder, "dials"), "w") as dials:
                     dials.write("a file that is not a serial device\n")
-                before = snapshot(folder)
+                env = hostile_environment(x, folder)
+                if named_cache:
+                    cache = env["MESA_SHADER_CACHE_DIR"]
+                else:
+                    del env["MESA_SHADER_CACHE_DIR"]
+                    cache = os.path.join(env["XDG_CACHE_HOME"], "mesa_shader_cache")
+                before = snapshot(folder, cache)
                 trace = os.path.join(tempfile.gettempdir(), f"tovarin-quiet-{os.getpid()}.trace")
-                program = x.start(strace, "-f", "-qq", "-e", TRACED, "-o", trace, harness.BINARY, switch,
-                                  env=hostile_environment(x, folder))
+                program = x.start(strace, "-f", "-qq", "-e", TRACED, "-o", trace, harness.BINARY, switch, env=env)
                 try:
                     if switch == "/s":
                         harness.wait_until(lambda: saver_shown(x, program), what="the saver window")
@@ -94,10 +127,15 @@ class QuietEnvironment(unittest.TestCase):
                         os.unlink(trace)
                 writes = [c for c in calls if "open" in c.split("(")[0] or "creat(" in c
                           if WRITING.search(c) and "ENOENT" not in c]
-                self.assertEqual(writes, [], "files opened for writing")
+                outside = [c for c in writes if not (PATH.search(c) and within(PATH.search(c).group(1), cache))]
+                self.assertEqual(outside, [], "files opened for writing outside the shader cache")
                 starts = [c for c in calls if "execve(" in c and "resumed" not in c]
                 self.assertEqual(len(starts), 1, f"programs started: {starts}")
-                self.assertEqual(snapshot(folder), before)
+                self.assertEqual(snapshot(folder, cache), before)
+                if fills:
+                    self.assertNotEqual(cache_files(cache), [], "the shader cache stayed empty")
+                else:
+                    self.assertEqual(writes, [], "files opened for writing")
 
 
 def saver_shown(x, program):

@@ -1,6 +1,6 @@
 // The variables that would make the libraries under the saver write a file
 // or print on standard output are taken out; the ones that choose a driver
-// stay.
+// and the settings of the drivers' shader disk caches stay.
 #include "platform/sdl/quiet_environment.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,8 @@
 namespace tovarin {
 namespace {
 
-// Each family goes as a whole; driver choices and other programs' variables stay.
+// Each family goes as a whole; driver choices, the shader cache's settings
+// and other programs' variables stay.
 TEST(QuietEnvironment, WhichVariablesGo) {
   struct Case {
     const char* name;
@@ -22,7 +23,9 @@ TEST(QuietEnvironment, WhichVariablesGo) {
   } cases[] = {
       {"GLUT_DIALS_SERIAL", true},
       {"GLUT_FPS", true},
-      {"MESA_SHADER_CACHE_DIR", true},
+      {"MESA_SHADER_DUMP_PATH", true},
+      {"MESA_SHADER_CAPTURE_PATH", true},
+      {"MESA_SHADER_CACHE", true},
       {"MESA_LOG_FILE", true},
       {"MESA_GLSL", true},
       {"GALLIUM_TRACE", true},
@@ -36,6 +39,12 @@ TEST(QuietEnvironment, WhichVariablesGo) {
       {"MESA_LOADER_DRIVER_OVERRIDE", false},
       {"GALLIUM_DRIVER", false},
       {"LP_NUM_THREADS", false},
+      {"MESA_SHADER_CACHE_DIR", false},
+      {"MESA_SHADER_CACHE_DISABLE", false},
+      {"MESA_SHADER_CACHE_MAX_SIZE", false},
+      {"MESA_GLSL_CACHE_DIR", false},
+      {"MESA_DISK_CACHE_SINGLE_FILE", false},
+      {"XDG_CACHE_HOME", false},
       {"DISPLAY", false},
       {"HOME", false},
       {"XSCREENSAVER_WINDOW", false},
@@ -48,8 +57,10 @@ TEST(QuietEnvironment, WhichVariablesGo) {
 }
 
 // In a child of its own (the call changes standard output): the writing
-// variables are gone, the caches and the bus are off, the rest is as it
-// was, and what is printed on standard output arrives on standard error.
+// variables are gone, the bus is off, the shader caches are left as they
+// were (on, where nothing turned them off, in the folder the user chose),
+// the rest is as it was, and what is printed on standard output arrives on
+// standard error.
 TEST(QuietEnvironment, TheCallCleansTheEnvironment) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
@@ -60,13 +71,20 @@ TEST(QuietEnvironment, TheCallCleansTheEnvironment) {
     close(pipeFds[0]);
     setenv("GLUT_DIALS_SERIAL", "/tmp/x", 1);
     setenv("MESA_SHADER_CACHE_DIR", "/tmp/y", 1);
+    for (const char* unset :
+         {"MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE", "__GL_SHADER_DISK_CACHE"}) {
+      unsetenv(unset);
+    }
+    setenv("MESA_SHADER_DUMP_PATH", "/tmp/z", 1);
     setenv("GALLIUM_HUD", "fps", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "autolaunch:", 1);
     setenv("TOVARIN_TEST_KEPT", "kept", 1);
     QuietEnvironment();
     int failures = 0;
-    for (const char* gone : {"GLUT_DIALS_SERIAL", "MESA_SHADER_CACHE_DIR", "GALLIUM_HUD"}) {
+    for (const char* gone :
+         {"GLUT_DIALS_SERIAL", "MESA_SHADER_DUMP_PATH", "GALLIUM_HUD", "MESA_SHADER_CACHE_DISABLE",
+          "MESA_GLSL_CACHE_DISABLE", "__GL_SHADER_DISK_CACHE"}) {
       if (std::getenv(gone) != nullptr) ++failures;
     }
     auto is = [](const char* name, const char* value) {
@@ -74,7 +92,7 @@ TEST(QuietEnvironment, TheCallCleansTheEnvironment) {
       return found != nullptr && std::strcmp(found, value) == 0;
     };
     if (!is("LIBGL_ALWAYS_SOFTWARE", "1") || !is("TOVARIN_TEST_KEPT", "kept")) ++failures;
-    if (!is("MESA_SHADER_CACHE_DISABLE", "true") || !is("__GL_SHADER_DISK_CACHE", "0")) ++failures;
+    if (!is("MESA_SHADER_CACHE_DIR", "/tmp/y")) ++failures;
     if (!is("DBUS_SESSION_BUS_ADDRESS", kNoBusAddress)) ++failures;
     if (write(STDOUT_FILENO, "on stdout", 9) != 9) ++failures;
     _exit(failures);
