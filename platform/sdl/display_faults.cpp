@@ -36,16 +36,33 @@ int OnDisplayLost(Display* display) {
   _exit(1);
 }
 
-// The host's window whose errors end the program, and the error handler
-// that was there before, for every other error.
+// GLX's errors about a drawable, as the GLX protocol numbers them from the
+// extension's first error code.
+constexpr int kGlxBadDrawable = 2;
+constexpr int kGlxBadCurrentWindow = 5;
+constexpr int kGlxBadCurrentDrawable = 11;
+constexpr int kGlxBadWindow = 12;
+
+// The host's window whose errors end the program, GLX's first error code,
+// and the error handler that was there before, for every other error.
 XID watchedHostWindow = 0;
+int watchedGlxFirstError = 0;
 XErrorHandler previousErrorHandler = nullptr;
 
+// Whether the error says that the drawable it names is not there: the core
+// protocol's word for it, or GLX's (its swap of the buffers, say).
+bool NamesMissingDrawable(const XErrorEvent& error) {
+  if (error.error_code == BadWindow || error.error_code == BadDrawable) return true;
+  if (watchedGlxFirstError == 0) return false;
+  const int glx = error.error_code - watchedGlxFirstError;
+  return glx == kGlxBadDrawable || glx == kGlxBadWindow || glx == kGlxBadCurrentWindow ||
+         glx == kGlxBadCurrentDrawable;
+}
+
 // An error about the host's window means it has gone (the saver only draws
-// on it and asks its size): tell so and end. Other errors go on as before.
+// on it and asks about it): tell so and end. Other errors go on as before.
 int OnXError(Display* display, XErrorEvent* error) {
-  if (error != nullptr && error->resourceid == watchedHostWindow &&
-      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+  if (error != nullptr && error->resourceid == watchedHostWindow && NamesMissingDrawable(*error)) {
     std::fprintf(stderr, "tovarin: the host's window 0x%lx is gone\n",
                  static_cast<unsigned long>(watchedHostWindow));
     std::fflush(stderr);
@@ -107,10 +124,21 @@ void EndWhenDisplayIsLost() { XSetIOErrorHandler(OnDisplayLost); }
 
 // Our handler in front of the one in place (Xlib's own, which writes a
 // report of the failed request and ends the program).
-void EndWhenHostWindowIsLost(std::uint32_t windowId) {
+void EndWhenHostWindowIsLost(std::uint32_t windowId, int glxFirstError) {
   watchedHostWindow = windowId;
+  watchedGlxFirstError = glxFirstError;
   const XErrorHandler previous = XSetErrorHandler(OnXError);
   if (previous != OnXError) previousErrorHandler = previous;
+}
+
+// Any request about the window will do: its error (the window has gone)
+// reaches OnXError, which is in place again once a library has put its own
+// handler back, and ends the program.
+void EndIfHostWindowIsGone(_XDisplay* display) {
+  if (display == nullptr || watchedHostWindow == 0) return;
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, watchedHostWindow, &attributes);
+  XSync(display, False);
 }
 
 }  // namespace tovarin

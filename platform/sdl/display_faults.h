@@ -10,14 +10,20 @@
 //    opened: given up after a few seconds
 //  - the connection lost while the program runs (the X server ended or was
 //    killed): ended at once, also in a box's own process
-//  - the host's window destroyed under the saver: ended at once, with one
-//    line that names the window, instead of Xlib's report of the request
+//  - the host's window destroyed under the saver, at any moment from the
+//    first request about it on (also in the middle of the start, while the
+//    saver window and its OpenGL surface are being made on it): ended at
+//    once, with one line that names the window, instead of Xlib's report of
+//    the request, whether the core protocol or GLX tells of it
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// Xlib's display connection, named without Xlib's header and its macros.
+struct _XDisplay;
 
 namespace tovarin {
 
@@ -48,7 +54,15 @@ void EndWhenDisplayIsLost();
 
 // From now on an X error about the window `windowId` (a host's window that
 // has been destroyed) ends the program with one line and exit code 1;
-// every other X error is handled as before.
-void EndWhenHostWindowIsLost(std::uint32_t windowId);
+// every other X error is handled as before. `glxFirstError` is the first
+// error code of the server's GLX extension (0 where it has none), whose
+// errors about a drawable that has gone count too.
+void EndWhenHostWindowIsLost(std::uint32_t windowId, int glxFirstError);
+
+// Asks the display about the window that EndWhenHostWindowIsLost watches
+// and waits for the answer: where the window has gone, the program ends
+// there, with its one line. For the moments around a library's work that
+// keeps X errors to itself (a null display asks nothing).
+void EndIfHostWindowIsGone(_XDisplay* display);
 
 }  // namespace tovarin

@@ -37,6 +37,16 @@ int VisualAttribute(Display* display, XVisualInfo* visual, int attribute) {
   return value;
 }
 
+// The display's description of the visual with that id (the client's own,
+// no request), to be freed with XFree; null for no display or no such visual.
+XVisualInfo* FindVisual(Display* display, std::uint32_t visualId) {
+  if (display == nullptr) return nullptr;
+  XVisualInfo wanted{};
+  wanted.visualid = visualId;
+  int count = 0;
+  return XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+}
+
 }  // namespace
 
 // Digits only after the optional 0x, and the value checked before each step,
@@ -87,6 +97,12 @@ std::optional<HostWindowInfo> InspectHostWindow(const char* displayName, std::ui
       info.visualId = static_cast<std::uint32_t>(XVisualIDFromVisual(attributes.visual));
     }
   }
+  int glxOpcode = 0;
+  int glxFirstEvent = 0;
+  int glxFirstError = 0;
+  if (XQueryExtension(display, "GLX", &glxOpcode, &glxFirstEvent, &glxFirstError)) {
+    info.glxFirstError = glxFirstError;
+  }
   XCloseDisplay(display);
   return info;
 }
@@ -95,11 +111,7 @@ std::optional<HostWindowInfo> InspectHostWindow(const char* displayName, std::ui
 // error code for every attribute, and so describes no OpenGL.
 HostVisual DescribeHostVisual(_XDisplay* display, std::uint32_t visualId) {
   HostVisual described;
-  if (display == nullptr) return described;
-  XVisualInfo wanted{};
-  wanted.visualid = visualId;
-  int count = 0;
-  XVisualInfo* visual = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+  XVisualInfo* visual = FindVisual(display, visualId);
   if (visual == nullptr) return described;
   described.openGl = VisualAttribute(display, visual, GLX_USE_GL) != 0;
   if (described.openGl) {
@@ -112,6 +124,25 @@ HostVisual DescribeHostVisual(_XDisplay* display, std::uint32_t visualId) {
   }
   XFree(visual);
   return described;
+}
+
+// X errors of the creation are noted, as SDL's creation keeps them, and
+// fail it.
+void* CreateHostContext(_XDisplay* display, std::uint32_t visualId) {
+  XVisualInfo* visual = FindVisual(display, visualId);
+  if (visual == nullptr) return nullptr;
+  XSync(display, False);
+  inspectionFailed = false;
+  const auto previous = XSetErrorHandler(NoteInspectionError);
+  GLXContext context = glXCreateContext(display, visual, nullptr, True);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XFree(visual);
+  if (inspectionFailed && context != nullptr) {
+    glXDestroyContext(display, context);
+    context = nullptr;
+  }
+  return context;
 }
 
 // Sizes count as met when the visual has at least as many bits as asked

@@ -42,10 +42,12 @@ struct HostWindowInfo {
   std::uint32_t visualId = 0;  // its visual, for a drawable window
   int width = 0;
   int height = 0;
+  int glxFirstError = 0;  // the first error code of the server's GLX, 0 for no GLX
 };
 
 // Asks the display `displayName` (DISPLAY's value, null for the default)
-// about the window; nothing when the display cannot be opened.
+// about the window, and which error codes its GLX uses; nothing when the
+// display cannot be opened.
 std::optional<HostWindowInfo> InspectHostWindow(const char* displayName, std::uint32_t windowId);
 
 // What OpenGL can make of a window's visual.
@@ -60,6 +62,13 @@ struct HostVisual {
 // The visual with that id on the display, as OpenGL describes it; all
 // false when the display has no such visual or no OpenGL.
 HostVisual DescribeHostVisual(_XDisplay* display, std::uint32_t visualId);
+
+// A rendering context for windows of the visual, not made current, made
+// with GLX itself; null where GLX cannot make one. (SDL's own way first asks
+// the window for its visual, keeping the X error to itself, and reads that
+// visual even where the window has gone, and crashes; the host's visual is
+// known here.) SDL binds, swaps and deletes it as one of its own.
+void* CreateHostContext(_XDisplay* display, std::uint32_t visualId);
 
 // How a window's visual meets a pixel-format request: a window keeps its
 // own visual, so it is the only format there is.

@@ -75,7 +75,12 @@ std::optional<WindowEvent> TranslateEvent(const SDL_Event& event, Uint16 modStat
     case SDL_QUIT:
       return WindowEvent{WindowEvent::Kind::Close};
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return WindowEvent{WindowEvent::Kind::Close};
+      // A saver window that another client unmaps is no longer seen, and
+      // neither keys nor the pointer reach it: it closes, as it would for
+      // the window manager, instead of running on unseen.
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE || event.window.event == SDL_WINDOWEVENT_HIDDEN) {
+        return WindowEvent{WindowEvent::Kind::Close};
+      }
       return std::nullopt;
     default:
       return std::nullopt;

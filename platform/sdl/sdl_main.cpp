@@ -5,5 +5,5 @@
 int main(int argc, char** argv) {
   tovarin::SdlPlatform platform(argc, argv);
   tovarin::Main(platform);
-  return 0;
+  return platform.ExitCode();
 }

@@ -19,10 +19,12 @@
 #include "platform/sdl/host_window.h"
 #include "platform/sdl/monotonic_clock.h"
 #include "platform/sdl/process_end.h"
+#include "platform/sdl/process_start.h"
 #include "platform/sdl/quiet_environment.h"
 #include "platform/sdl/screen_layout.h"
 #include "platform/sdl/sdl_cursor_bits.h"
 #include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_hints.h"
 #include "platform/sdl/x_window.h"
 
 namespace tovarin {
@@ -100,17 +102,14 @@ void SetGlAttributes(int colourBits, int depthBits, bool doubleBuffer) {
 }  // namespace
 
 // Keeps the argument text; nothing touches the display until it is needed.
-// The signals that end a saver (a host's SIGTERM, an interrupt) get their
-// default actions back where the parent left them ignored, as a shell does
-// for a job it starts in the background: otherwise nothing would end a
-// saver that holds the screen and the keyboard.
+// The signals that end a saver work whatever the parent handed down
+// (process_start.h).
 SdlPlatform::SdlPlatform(int argc, char** argv) {
+  RestoreEndingSignals();
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine_ += ' ';
     commandLine_ += argv[i];
   }
-  std::signal(SIGTERM, SIG_DFL);
-  std::signal(SIGINT, SIG_DFL);
 }
 
 // Releases what the backend made when Main returns (after the about
@@ -139,12 +138,19 @@ std::string SdlPlatform::CommandLine() { return commandLine_; }
 
 // Ends the process at once: no destructor, no handler, no exit hook runs
 // (a sanitizer build checks for leaks first).
-void SdlPlatform::End() { EndProcess(0); }
+void SdlPlatform::End() { EndProcess(ExitCode()); }
+
+// 0, or 1 once a failure has been told on standard error in place of a box.
+int SdlPlatform::ExitCode() const { return failureOnStandardError_ ? 1 : 0; }
 
 // SDL's own box, centred on the screen; its text goes to standard error
 // where no box can be shown, and the program ends with 1 where there is no
-// display at all.
+// display at all. Under a host no box is ever shown (host_window.h).
 void SdlPlatform::MsgBox(std::string_view text) {
+  if (std::getenv(kHostWindowVariable) != nullptr) {
+    TellHostOnStandardError(text);
+    return;
+  }
   if (!OpenVideo()) {
     WriteToStandardError(text);
     EndWithoutDisplay();
@@ -154,7 +160,17 @@ void SdlPlatform::MsgBox(std::string_view text) {
   if (SDL_ShowSimpleMessageBox(0, kApplicationTitle, message.c_str(), nullptr) != 0) {
     WriteToStandardError(text);
     std::fprintf(stderr, "tovarin: cannot show a message box: %s\n", SDL_GetError());
+    failureOnStandardError_ = true;
   }
+}
+
+// A box under a host would be stacked above the host's own windows (a
+// screen locker's) and wait for an answer that no one can give: the text
+// goes to standard error instead, where the host logs it. When it tells why
+// the saver cannot draw, the program's end is a failure.
+void SdlPlatform::TellHostOnStandardError(std::string_view text) {
+  WriteToStandardError(text);
+  if (noSurface_) failureOnStandardError_ = true;
 }
 
 // The hidden saver window, its invisible pointer, and no text input, so that
@@ -166,7 +182,7 @@ void SdlPlatform::CreateSaverWindow() {
   // SDL's own list would put every screen's monitors side by side and make
   // the windows on the first screen. A message box alone (the about box)
   // keeps SDL's list, which centres the box on the primary monitor.
-  if (!videoOpen_) SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_XRANDR, "0", SDL_HINT_OVERRIDE);
+  if (!videoOpen_) SetSaverHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
   if (const char* host = std::getenv(kHostWindowVariable)) {
     UseHostWindow(host);
     return;
@@ -311,12 +327,14 @@ bool SdlPlatform::SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTO
 }
 
 // A new context for the window's surface, not made current, as a handle
-// that is never reused; 0 when SDL cannot make one.
+// that is never reused; 0 when none can be made. On the host's window GLX
+// makes it (host_window.h), SDL on the saver's own.
 HGLRC SdlPlatform::wglCreateContext(HDC hdc) {
   if (hdc != kDeviceContext || !formatSet_ || !contexts_.HasRoom()) return 0;
   SDL_Window* const previousWindow = SDL_GL_GetCurrentWindow();
   const SDL_GLContext previous = SDL_GL_GetCurrentContext();
-  const SDL_GLContext context = SDL_GL_CreateContext(window_);
+  const SDL_GLContext context =
+      hostWindow_ ? CreateHostContext(XWindow(window_).display, hostVisual_) : SDL_GL_CreateContext(window_);
   if (context == nullptr) return 0;
   SDL_GL_MakeCurrent(previousWindow, previous);  // creating a context does not make it current
   return contexts_.Add(context);
@@ -328,7 +346,10 @@ bool SdlPlatform::wglMakeCurrent(HDC hdc, HGLRC hglrc) {
   if (hglrc == 0) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
   void* const context = contexts_.Find(hglrc);
   if (hdc != kDeviceContext || context == nullptr) return false;
-  return SDL_GL_MakeCurrent(window_, context) == 0;
+  EndIfHostWindowIsGone(HostDisplay());
+  if (SDL_GL_MakeCurrent(window_, context) == 0) return true;
+  EndIfHostWindowIsGone(HostDisplay());
+  return false;
 }
 
 // Deletes the context; SDL first releases it if it is current.
@@ -363,13 +384,14 @@ bool SdlPlatform::OpenVideo() {
   QuietEnvironment();
   // X11 always, also where SDL is asked for another driver (Wayland, say):
   // the scene's shapes are drawn through GLUT, which needs an X display.
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-  // A saver must never keep the desktop from locking.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SetSaverHint(SDL_HINT_VIDEODRIVER, "x11");
+  // A saver must never keep the desktop from locking. These hints, as all
+  // that the saver sets, hold whatever SDL's variables in the environment say.
+  SetSaverHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SetSaverHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // Signals keep their usual meaning: a host's SIGTERM ends the program at
   // once, also while a message box is open.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SetSaverHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // No X input-method server sees our keys, so none can swallow one.
   setenv("XMODIFIERS", "@im=none", 1);
   // Mesa's software rasteriser (llvmpipe) starts a thread per core unless
@@ -423,7 +445,7 @@ SDL_Window* SdlPlatform::CreateWindow(bool openGl) {
   SDL_Rect bounds{0, 0, 0, 0};
   if (SDL_GetDisplayBounds(0, &bounds) != 0) return nullptr;
   const Uint32 flags = kWindowFlags | (openGl ? static_cast<Uint32>(SDL_WINDOW_OPENGL) : 0u);
-  SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, layout_.xwayland ? "0" : "1");
+  SetSaverHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, layout_.xwayland ? "0" : "1");
   SDL_Window* window = SDL_CreateWindow("Form1", 0, 0, bounds.w, bounds.h, flags);
   if (window == nullptr) return nullptr;
   SetWindowBackground(window, kBackgroundLevel);
@@ -486,9 +508,11 @@ void SdlPlatform::UseHostWindow(const char* value) {
                  QuoteDisplayName(display != nullptr ? display : "").c_str());
     EndProcess(1);
   }
+  // From the first request about the window on, its loss is told in one line.
+  EndWhenHostWindowIsLost(*id, info->glxFirstError);
   hostVisual_ = info->kind == HostWindowInfo::Kind::Drawable ? info->visualId : 0;
   if (hostVisual_ != 0 && !glLibraryLoaded_) glLibraryLoaded_ = SDL_GL_LoadLibrary(nullptr) == 0;
-  SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, hostVisual_ != 0 && glLibraryLoaded_ ? "1" : "0");
+  SetSaverHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, hostVisual_ != 0 && glLibraryLoaded_ ? "1" : "0");
   // Nothing may be dropped on the host's window through us.
   SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
   SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
@@ -499,15 +523,23 @@ void SdlPlatform::UseHostWindow(const char* value) {
     EndProcess(1);
   }
   hostWindow_ = true;
-  EndWhenHostWindowIsLost(*id);
 }
+
+// SDL keeps to itself the X errors of a context that it binds to the host's
+// window, and a context that is not bound leaves frames that send X nothing
+// that fails. So the saver asks about the window right before (leaving SDL
+// the shortest time to meet a missing window) and after a failure
+// (display_faults.h): where it has gone, the program ends with its one line.
+// The saver's own window goes nowhere.
+_XDisplay* SdlPlatform::HostDisplay() { return hostWindow_ ? XWindow(window_).display : nullptr; }
 
 // The host's window keeps its own visual, so that is the one format there
 // is: the exact one or the closest to the request, or none (0) when the
-// window cannot carry OpenGL at all.
+// window cannot carry OpenGL at all, and then the saver cannot draw.
 int SdlPlatform::ChooseHostPixelFormat(const PIXELFORMATDESCRIPTOR& pfd) {
   const bool openGl =
       hostVisual_ != 0 && glLibraryLoaded_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0;
+  noSurface_ = true;
   if (!openGl) return 0;
   const HostVisual visual = DescribeHostVisual(XWindow(window_).display, hostVisual_);
   switch (MatchHostVisual(visual, pfd)) {
@@ -520,6 +552,7 @@ int SdlPlatform::ChooseHostPixelFormat(const PIXELFORMATDESCRIPTOR& pfd) {
       chosenFormat_ = kClosestFormat;
       break;
   }
+  noSurface_ = false;
   glWindow_ = true;
   return chosenFormat_;
 }

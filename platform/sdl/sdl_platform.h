@@ -3,12 +3,16 @@
 // Checklist of what it supports:
 //  - process: previous instance per user and display, or per host window
 //    under a host (single_instance.h),
-//    the arguments joined by blanks, ending at once with _exit(0) (after a
-//    leak check in sanitizer builds, process_end.h)
+//    the arguments joined by blanks, ending at once with _exit(0), or 1
+//    once a failure was told on standard error (after a leak check in
+//    sanitizer builds, process_end.h)
 //  - message box: SDL's simple box, OK only, no icon, caption "Tovarin",
 //    centred across the screen (a third of the way down, where SDL puts its
 //    boxes); Japanese text also in a non-UTF-8 locale; the text on standard
-//    error where no box can be shown; a box never outlives the program
+//    error where no box can be shown, and the exit code then 1; never a box
+//    under a host (XSCREENSAVER_WINDOW set), whose windows it would stand
+//    above: the text on standard error instead; a box never outlives the
+//    program
 //  - window: hidden until shown; one override-redirect window over the
 //    whole X screen that DISPLAY names, so every monitor and every panel is
 //    covered, with or without a window manager, and nothing moves it; the
@@ -18,14 +22,20 @@
 //    from its AND and XOR masks; the keyboard focus kept and taken back when
 //    another window takes it, with no keyboard grab, and left alone while
 //    another client (a screen locker) grabs the keyboard (focus_keeper.h);
-//    the desktop still free to lock (screen saver allowed)
+//    the desktop still free to lock (screen saver allowed); the window
+//    unmapped by another client closes, since nothing sees it or reaches
+//    it any more
 //  - events: any key -> KeyDown (no input method sees the keys, and what
 //    one hands over still counts as a key); pointer motion, or the pointer
 //    entering the window -> MouseMove in the screen's pixels; a close by the
 //    window manager -> Close; mouse clicks alone -> nothing
 //  - signals keep their default actions: a host's SIGTERM ends the program
-//    at once, also while a message box is open; SIGTERM and SIGINT get them
-//    back even where the parent left them ignored
+//    at once, also while a message box is open; SIGTERM, SIGINT and SIGQUIT
+//    get them back even where the parent left them ignored, and the signals
+//    that end the saver are unblocked where the parent blocked them
+//    (process_start.h)
+//  - SDL's hints that the saver sets hold whatever SDL's variables in the
+//    environment say (sdl_hints.h)
 //  - pixel format and context: the request as SDL's OpenGL attributes, the
 //    closest format when the exact one cannot be had, 0 when there is no
 //    OpenGL surface at all (no GLX); contexts as small 32-bit handles
@@ -35,8 +45,11 @@
 //    saver window is that window, drawn on with its own visual and sized as
 //    it is; the host maps it, owns its pointer and its input (no event is the
 //    saver's, no keyboard grab) and ends the saver with SIGTERM; a value that
-//    names no window, or the window destroyed under the saver, ends the
-//    program with one line and exit code 1
+//    names no window, or the window destroyed under the saver at any moment,
+//    also during the start, ends the program with one line and exit code 1;
+//    so does a window that can carry no OpenGL (the failure's text, no box);
+//    its rendering context is made with GLX from the window's known visual
+//    (host_window.h), which SDL binds, swaps and deletes as its own
 //  - no display: the switches that need one end with a one-line message on
 //    standard error that names the display, and exit code 1; so do a
 //    display that does not answer while it is opened (after a few seconds)
@@ -55,7 +68,8 @@
 // background and full-screen marking), sdl_events.h (SDL's and X's events
 // as messages), focus_keeper.h (the keyboard focus), host_window.h,
 // screen_layout.h, single_instance.h, display_faults.h, process_end.h,
-// monotonic_clock.h, quiet_environment.h, sdl_cursor_bits.h; this file
+// monotonic_clock.h, quiet_environment.h, sdl_cursor_bits.h,
+// process_start.h, sdl_hints.h; this file
 // translates the contract's calls into them and into SDL's.
 #pragma once
 
@@ -75,6 +89,7 @@
 struct SDL_Window;
 struct SDL_Cursor;
 union SDL_Event;
+struct _XDisplay;
 
 namespace tovarin {
 
@@ -86,6 +101,8 @@ class SdlPlatform final : public Platform {
   SdlPlatform& operator=(const SdlPlatform&) = delete;
 
   TOVARIN_PLATFORM_CALLS
+  // The exit code for the end of the program, also when Main returns.
+  int ExitCode() const;
 
  private:
   bool OpenVideo();
@@ -117,8 +134,15 @@ class SdlPlatform final : public Platform {
   // The host's window (XSCREENSAVER_WINDOW), used in place of one of our own.
   void UseHostWindow(const char* value);
   int ChooseHostPixelFormat(const PIXELFORMATDESCRIPTOR& pfd);
+  void TellHostOnStandardError(std::string_view text);
+  _XDisplay* HostDisplay();
   bool hostWindow_ = false;       // window_ is the host's window
   std::uint32_t hostVisual_ = 0;  // its visual, 0 when it has no pixels
+  bool noSurface_ = false;        // the host's window can carry no OpenGL surface
+
+  // A failure was told on standard error (a box that could not be shown,
+  // the reason why the saver cannot draw under a host): the exit code is 1.
+  bool failureOnStandardError_ = false;
 };
 
 }  // namespace tovarin

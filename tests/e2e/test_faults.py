@@ -9,6 +9,9 @@ import signal
 import time
 import unittest
 
+from Xlib import X
+from Xlib.ext import screensaver
+
 import harness
 
 # How soon the saver must be gone after the event, as measured here.
@@ -17,15 +20,31 @@ PROMPT = 1.0
 SETTLE = 1.0
 
 
-def start_drawing_saver(test, x, ignoring=()):
+# A parent that blocks signals in the mask that its child inherits (as a
+# shell or a service manager can), then starts the saver; no core file is
+# written where the test runs, should a SIGQUIT end it.
+BLOCKING_PARENT = """
+import os, resource, signal, sys
+resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+signal.pthread_sigmask(signal.SIG_BLOCK, [getattr(signal, "SIG" + name) for name in sys.argv[1].split()])
+os.execv(sys.argv[2], sys.argv[2:])
+"""
+
+
+def start_drawing_saver(test, x, ignoring=(), blocking=(), env=None):
     """Starts the saver, waits for its window and for frames to reach it, so
     that it is known to be in its loop. The saver may inherit signals
     `ignoring` (names such as "INT") as ignored, as a shell leaves SIGINT for
-    a job that it starts in the background."""
+    a job that it starts in the background, or signals `blocking` as blocked
+    in its signal mask. `env` is the saver's environment, the server's if left
+    out."""
     if ignoring:
-        saver = x.start("sh", "-c", f'trap "" {" ".join(ignoring)}; exec "$0" "$@"', harness.BINARY, "/s")
+        saver = x.start("sh", "-c", f'ulimit -c 0; trap "" {" ".join(ignoring)}; exec "$0" "$@"',
+                        harness.BINARY, "/s")
+    elif blocking:
+        saver = x.start("/usr/bin/python3", "-c", BLOCKING_PARENT, " ".join(blocking), harness.BINARY, "/s")
     else:
-        saver = x.start(harness.BINARY, "/s")
+        saver = x.start(harness.BINARY, "/s", env=env)
     window = x.wait_for_window("Form1", program=saver)
     counter = x.frame_counter(window)
     try:
@@ -60,12 +79,19 @@ class Signals(unittest.TestCase):
     # SIGTERM (how a screen-saver host ends its saver) and SIGINT end the
     # saver at once; its window and its hold on the keyboard focus go with
     # it, so a key reaches another window again, and the next saver starts.
-    # So it is where the saver was started with both signals ignored.
+    # So it is where the saver was started with the signals ignored (SIGQUIT
+    # too, as a shell leaves it for a background job), and where its parent
+    # blocked them, SIGHUP among them.
     def test_signal_ends_promptly_and_frees_the_keyboard(self):
-        cases = [(sig, ignoring) for ignoring in ((), ("INT", "TERM")) for sig in (signal.SIGTERM, signal.SIGINT)]
-        for sig, ignoring in cases:
-            with self.subTest(signal=sig.name, ignored=ignoring), harness.XServer() as x:
-                saver = start_drawing_saver(self, x, ignoring)
+        ignored = ("INT", "TERM", "QUIT")
+        blocked = ("INT", "TERM", "QUIT", "HUP")
+        cases = [(signal.SIGTERM, (), ()), (signal.SIGINT, (), ()),
+                 (signal.SIGTERM, ignored, ()), (signal.SIGINT, ignored, ()), (signal.SIGQUIT, ignored, ()),
+                 (signal.SIGTERM, (), blocked), (signal.SIGINT, (), blocked), (signal.SIGQUIT, (), blocked),
+                 (signal.SIGHUP, (), blocked)]
+        for sig, ignoring, blocking in cases:
+            with self.subTest(signal=sig.name, ignored=ignoring, blocked=blocking), harness.XServer() as x:
+                saver = start_drawing_saver(self, x, ignoring, blocking)
                 window = x.wait_for_window("Form1", program=saver)
                 harness.wait_until(lambda: x.focus() == window.id, what="the focus on the saver")
                 sent = time.monotonic()
@@ -92,6 +118,31 @@ class Signals(unittest.TestCase):
             window = x.wait_for_window("Form1", program=saver)
             harness.wait_until(lambda: x.focus() == window.id, what="the focus on the saver")
             self.assertFalse(x.key_reaches_own_window(timeout=2.0, settle=0.5))
+            self.assertEqual(saver.wait(), 0, saver.stderr)
+
+
+class Environment(unittest.TestCase):
+    # SDL's variable that would have SDL hold the desktop's idle timer off
+    # (SDL_VIDEO_ALLOW_SCREENSAVER=0) changes nothing: while the saver runs,
+    # the X server's idle time (MIT-SCREEN-SAVER) keeps growing and the
+    # server's own screen saver, set to come on after 1 s, comes on, so that
+    # an idle-based locker still locks. Held off, the server's screen saver
+    # would be suspended at once and never come on.
+    def test_sdl_variable_cannot_hold_off_the_idle_timer(self):
+        with harness.XServer() as x:
+            connection = harness.connect(x.display)
+            root = connection.screen().root
+            connection.set_screen_saver(1, 0, X.DefaultBlanking, X.DefaultExposures)
+            harness.sync(connection)
+            saver = start_drawing_saver(self, x, env=dict(x.env, SDL_VIDEO_ALLOW_SCREENSAVER="0"))
+            first = root.screensaver_query_info()
+            time.sleep(2.0)
+            later = root.screensaver_query_info()
+            self.assertTrue(saver.running(), saver.stderr)
+            self.assertGreaterEqual(later.idle - first.idle, 1900, (first.idle, later.idle))
+            self.assertEqual(later.state, screensaver.StateOn, "the server's screen saver came on")
+            connection.close()
+            x.key("a")
             self.assertEqual(saver.wait(), 0, saver.stderr)
 
 

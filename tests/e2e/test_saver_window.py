@@ -2,8 +2,8 @@
 """The saver window on a real X server, with and without a window manager:
 it covers the whole screen, has no border and no task-bar entry, hides the
 pointer, keeps the keyboard focus without grabbing the keyboard, and ends on
-a key, on a pointer move of more than 30 pixels along an axis, or when it is
-closed; a click alone does nothing."""
+a key, on a pointer move of more than 30 pixels along an axis, when it is
+closed, or when another client unmaps it; a click alone does nothing."""
 import shutil
 import time
 import unittest
@@ -15,6 +15,8 @@ import harness
 START = (300, 300)
 # How long a saver that should keep running is watched: many frames' worth.
 SETTLE = 1.5
+# How soon the saver must be gone after an event that ends it.
+PROMPT = 1.0
 
 
 class SaverWindow(unittest.TestCase):
@@ -145,6 +147,22 @@ class SaverWindow(unittest.TestCase):
             program, window = self.start_saver(x)
             x.close_window(window)
             self.assert_ends(program)
+
+    # A window unmapped by another client (not a close) is no longer seen and
+    # no longer gets keys or the pointer: the saver ends within a second, as
+    # for a close, and so leaves the next start free to run.
+    def test_unmapped_by_another_client_ends(self):
+        with harness.XServer() as x:
+            program, window = self.start_saver(x)  # mapped: the saver is in its loop
+            unmapped = time.monotonic()
+            x.tool("xdotool", "windowunmap", str(window.id))
+            self.assertEqual(program.wait(timeout=PROMPT), 0, program.stderr)
+            self.assertLess(time.monotonic() - unmapped, PROMPT)
+            self.assertEqual(program.stdout + program.stderr, "")
+            again, _window = self.start_saver(x)
+            self.assert_keeps_running(again)
+            x.key("a")
+            self.assert_ends(again)
 
     # The saver draws: the screen is no longer all one colour.
     def test_frames_reach_the_screen(self):

@@ -3,8 +3,11 @@
 our own (foreign_host.py): it draws into that window at the window's size,
 leaves the window, its pointer and its input to the host, ends at once on
 SIGTERM, draws on after a SIGSTOP/SIGCONT pause without catching up, and
-ends with one line and exit code 1 when the value names no window."""
+ends with one line and exit code 1 when the value names no window, when the
+window goes at any moment, and when the window can carry no OpenGL (never
+with a box)."""
 import os
+import random
 import signal
 import time
 import unittest
@@ -157,6 +160,17 @@ class HostWindow(unittest.TestCase):
                     break
         self.assertLess(min(took), 0.2, took)
 
+    # SDL's variable in the environment that would have SDL catch SIGTERM
+    # (and turn it into a quit event, which the saver under a host never
+    # reads) changes nothing: SIGTERM still ends the saver by its default
+    # action.
+    def test_sdl_variable_cannot_catch_sigterm(self):
+        with harness.XServer() as x, ForeignHost(x, "320x240+0+0") as host:
+            saver = x.start(harness.BINARY, "--root", env=dict(host.saver_env(), SDL_NO_SIGNAL_HANDLERS="0"))
+            host.wait_for_damage(3, program=saver)
+            saver.popen.send_signal(signal.SIGTERM)
+            self.assertEqual(saver.wait(timeout=2), -signal.SIGTERM, saver.stderr)
+
     # While stopped the saver draws nothing; after SIGCONT it draws on at its
     # usual pace: the pause is not made up for with a burst of frames. Each
     # pass draws one frame and the next pass waits at least 50 ms from its
@@ -245,15 +259,52 @@ class HostWindow(unittest.TestCase):
                     self.assertEqual(saver.wait(), 0)
                     self.assertEqual(saver.stdout + saver.stderr, "")
 
-    # A window without pixels (input only) cannot carry OpenGL: the saver
-    # tells so in its box, as for any missing pixel format, and ends on OK.
-    def test_window_without_pixels(self):
-        with harness.XServer() as x, ForeignHost(x, "320x240+0+0", "--input-only") as host:
-            saver = self.start_saver(x, host)
-            box = x.wait_for_box(program=saver)
-            self.assertEqual(len(x.text_lines(box)), 1)
-            x.click_box_button(box)
-            self.assertEqual(saver.wait(), 0, saver.stderr)
+    # Without OpenGL on the host's window (an input-only window; a server
+    # without GLX, also where SDL's variable asks for OpenGL on the window)
+    # the saver shows no box, which would stand above the host's windows and
+    # wait for an answer that no one can give: the box's text goes to
+    # standard error as one line, no window is mapped beside the host's, and
+    # the exit code is 1, within a second.
+    def test_no_opengl_on_the_window(self):
+        cases = [("input-only window", ["--input-only"], [], {}),
+                 ("server without GLX", [], ["-extension", "GLX"], {}),
+                 ("server without GLX, SDL asked for OpenGL", [], ["-extension", "GLX"],
+                  {"SDL_VIDEO_FOREIGN_WINDOW_OPENGL": "1"})]
+        for what, options, server_args, env in cases:
+            with self.subTest(what), harness.XServer(extra_args=server_args) as x, \
+                    ForeignHost(x, "320x240+0+0", *options) as host:
+                watcher = x.map_watcher()
+                started = time.monotonic()
+                saver = x.start(harness.BINARY, "--root", env=dict(host.saver_env(), **env))
+                self.assertEqual(saver.wait(timeout=5), 1, saver.stderr)
+                self.assertLess(time.monotonic() - started, 1.0)
+                self.assertEqual(saver.stderr.splitlines(), ["ChoosePixelFormat 失敗！"])
+                self.assertEqual(saver.stdout, "")
+                self.assertEqual(watcher.mapped(), [])
+                self.assertEqual([w.name for w in x.mapped_windows()], ["foreign host"])
+                watcher.close()
+
+    # The host's window destroyed at any moment of the saver's start (20
+    # moments spread over its first 0.3 s, while it opens the display, takes
+    # the window and makes its OpenGL surface and context on it): each time
+    # the saver ends with exit code 1 and one line that names the window,
+    # never Xlib's report of a failed request, and never runs on unseen.
+    def test_window_destroyed_during_the_start(self):
+        moments = random.Random(16)
+        with harness.XServer() as x:
+            for attempt in range(20):
+                delay = (attempt + moments.random()) * 0.3 / 20
+                with self.subTest(delay=round(delay, 3)), ForeignHost(x, "320x240+0+0") as host:
+                    saver = self.start_saver(x, host)
+                    time.sleep(delay)
+                    host.popen.kill()  # the server destroys the window with its client
+                    host.popen.wait(timeout=harness.TOOL_TIMEOUT)
+                    self.assertEqual(saver.wait(timeout=5), 1, saver.stderr)
+                    lines = saver.stderr.splitlines()
+                    self.assertEqual(len(lines), 1, saver.stderr)
+                    self.assertRegex(lines[0], f"^tovarin: (the host's window {host.id:#x} is gone|"
+                                               f"XSCREENSAVER_WINDOW=\"{host.id:#x}\" names no window)")
+                    self.assertEqual(saver.stdout, "")
 
     # An unmapped window stays unmapped: mapping is the host's. The saver
     # runs on meanwhile, and its frames show once the host maps the window.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -284,6 +285,41 @@ TEST_F(HostWindowOnDisplay, DrawsOnTheHostWindowAndLeavesItAlone) {
   EXPECT_FALSE(XCheckWindowEvent(display_, window, StructureNotifyMask, &event)) << "nothing moved or mapped";
   platform.wglMakeCurrent(0, 0);
   platform.wglDeleteContext(context);
+}
+
+// A host window destroyed after the pixel format is set, before the context
+// is made: the context is still made (from the known visual, asking nothing
+// of the window), and binding it, whose X errors SDL keeps to itself, ends
+// the program with the one line and exit code 1, where the saver would
+// otherwise run on with no context, unseen.
+TEST_F(HostWindowOnDisplay, WindowGoneBeforeTheContextEndsWithOneLine) {
+  // Unmapped, so that it covers no window of the tests that run beside it.
+  const Window window = MakeWindow(0, 0, 64, 48, false, 0);
+  setenv(kHostWindowVariable, std::to_string(window).c_str(), 1);
+  const auto run = [window] {
+    char name[] = "tovarin";
+    char root[] = "--root";
+    char* argv[] = {name, root, nullptr};
+    SdlPlatform platform(2, argv);
+    platform.CreateSaverWindow();
+    const HDC dc = platform.GetDC();
+    const PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
+    const int format = platform.ChoosePixelFormat(dc, pfd);
+    if (format == 0 || !platform.SetPixelFormat(dc, format, pfd)) std::_Exit(3);
+    // Another client destroys it; the fixture's connection stays the parent's.
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr) std::_Exit(6);
+    XDestroyWindow(other, window);
+    XSync(other, False);
+    const HGLRC context = platform.wglCreateContext(dc);
+    if (context == 0) std::_Exit(4);
+    platform.wglMakeCurrent(dc, context);
+    std::_Exit(5);  // not reached: the binding found the window gone
+  };
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "tovarin: the host's window 0x%lx is gone", window);
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), expected);
+  unsetenv(kHostWindowVariable);
 }
 
 }  // namespace

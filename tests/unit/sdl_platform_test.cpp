@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -228,9 +229,9 @@ TEST(SdlEvents, PointerMoveCarriesScreenPositionButtonsAndShift) {
   }
 }
 
-// A close by the window manager, or SDL's quit, unloads like any close;
-// clicks, key releases, SDL's pointer motion and other window events are
-// nothing to the saver.
+// A close by the window manager, SDL's quit, or the window unmapped by
+// another client unloads like any close; clicks, key releases, SDL's pointer
+// motion and other window events are nothing to the saver.
 TEST(SdlEvents, ClosesAndTheRest) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
@@ -238,9 +239,11 @@ TEST(SdlEvents, ClosesAndTheRest) {
   EXPECT_EQ(TranslateEvent(quit, 0)->kind, WindowEvent::Kind::Close);
   SDL_Event window{};
   window.type = SDL_WINDOWEVENT;
-  window.window.event = SDL_WINDOWEVENT_CLOSE;
-  ASSERT_TRUE(TranslateEvent(window, 0));
-  EXPECT_EQ(TranslateEvent(window, 0)->kind, WindowEvent::Kind::Close);
+  for (Uint8 closing : {Uint8{SDL_WINDOWEVENT_CLOSE}, Uint8{SDL_WINDOWEVENT_HIDDEN}}) {
+    window.window.event = closing;
+    ASSERT_TRUE(TranslateEvent(window, 0)) << int{closing};
+    EXPECT_EQ(TranslateEvent(window, 0)->kind, WindowEvent::Kind::Close) << int{closing};
+  }
   for (Uint8 other : {Uint8{SDL_WINDOWEVENT_SHOWN}, Uint8{SDL_WINDOWEVENT_FOCUS_GAINED},
                       Uint8{SDL_WINDOWEVENT_ENTER}, Uint8{SDL_WINDOWEVENT_EXPOSED}}) {
     window.window.event = other;
@@ -340,6 +343,73 @@ TEST_F(OnDisplay, SaverWindowIsHiddenFullScreenAndBorderless) {
   XUnmapWindow(display, info.info.x11.window);
   XSync(display, False);
   EXPECT_EQ(platform.GetDC(), dc);
+}
+
+// SDL's variables in the environment cannot change the hints that the saver
+// rests on: the desktop stays free to lock, SDL catches no signal, SDL's X11
+// driver is the one used, the window still passes the window manager by, and
+// it does not minimise when it loses the focus. Each test runs in a process
+// of its own (as CTest runs them), so these variables stay here.
+TEST_F(OnDisplay, EnvironmentCannotChangeTheSaversHints) {
+  const char* const hostile[][2] = {
+      {"SDL_VIDEO_ALLOW_SCREENSAVER", "0"},
+      {"SDL_NO_SIGNAL_HANDLERS", "0"},
+      {"SDL_VIDEODRIVER", "dummy"},
+      {"SDL_X11_FORCE_OVERRIDE_REDIRECT", "0"},
+      {"SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", "1"},
+      {"SDL_VIDEO_X11_XRANDR", "1"},
+  };
+  for (const auto& variable : hostile) setenv(variable[0], variable[1], 1);
+  SdlPlatform platform = MakePlatform({"tovarin", "/s"});
+  platform.CreateSaverWindow();
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+  for (const int ending : {SIGTERM, SIGINT}) {
+    struct sigaction action {};
+    ASSERT_EQ(sigaction(ending, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_DFL) << ending;
+  }
+  EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+  EXPECT_FALSE(SDL_GetHintBoolean(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, SDL_TRUE));
+  EXPECT_FALSE(SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_XRANDR, SDL_TRUE));
+  SDL_Window* window = OnlyWindow();
+  ASSERT_NE(window, nullptr);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+  XWindowAttributes attributes;
+  ASSERT_NE(XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes), 0);
+  EXPECT_TRUE(attributes.override_redirect);
+}
+
+// The signals that end the saver work whatever the parent handed down:
+// blocked ones are unblocked, ignored SIGTERM, SIGINT and SIGQUIT get their
+// default actions back, and an ignored SIGHUP (nohup's) stays ignored.
+TEST(SdlPlatform, EndingSignalsWorkWhateverTheParentHandedDown) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (const int handedDown : {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGALRM}) {
+    sigaddset(&blocked, handedDown);
+    std::signal(handedDown, SIG_IGN);
+  }
+  ASSERT_EQ(sigprocmask(SIG_BLOCK, &blocked, nullptr), 0);
+  const SdlPlatform platform = MakePlatform({"tovarin", "/s"});
+  sigset_t now;
+  ASSERT_EQ(sigprocmask(SIG_BLOCK, nullptr, &now), 0);
+  for (const int unblocked : {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGALRM}) {
+    EXPECT_FALSE(sigismember(&now, unblocked)) << unblocked;
+  }
+  struct Disposition {
+    int signal;
+    void (*handler)(int);
+  };
+  for (const Disposition expected : {Disposition{SIGTERM, SIG_DFL}, Disposition{SIGINT, SIG_DFL},
+                                     Disposition{SIGQUIT, SIG_DFL}, Disposition{SIGHUP, SIG_IGN}}) {
+    struct sigaction action {};
+    ASSERT_EQ(sigaction(expected.signal, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, expected.handler) << expected.signal;
+  }
+  std::signal(SIGHUP, SIG_DFL);
+  std::signal(SIGALRM, SIG_DFL);
 }
 
 // The saver's request gets a double-buffered RGBA surface with at least the
