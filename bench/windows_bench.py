@@ -6,10 +6,16 @@ OpenGL), the two taking turns, and measures over a window that opens 2 s
 after its window appears: frames per second, from the X server's damage
 reports on the saver window, and the saver process's CPU time (user and
 system, all threads, from /proc) per frame. Under Wine the wineserver does
-part of the work for the program; its CPU time is given beside. Prints one
-Markdown table on standard output, progress on standard error.
+part of the work for the program; its CPU time is given beside. Then the
+start to the first frame: from the start of the process to the moment the
+top row of the screen turns from the window's background fill (the colour
+each build shows before it draws) to the black that every frame has there,
+read from the screen every few milliseconds; one start of each first,
+uncounted, so that Wine's first start of a session (its desktop process)
+is left out. Prints two Markdown tables on standard output, progress on
+standard error.
 
-    windows_bench.py LINUX_TOVARIN TOVARIN_SCR [--runs N] [--seconds S]
+    windows_bench.py LINUX_TOVARIN TOVARIN_SCR [--runs N] [--seconds S] [--starts N]
 """
 import argparse
 import os
@@ -22,9 +28,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "windows"))
 import wine_harness  # noqa: E402
 import harness  # noqa: E402  (tests/e2e, through wine_harness: its /proc readings)
+from Xlib import X  # noqa: E402
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 WARMUP_S = 2.0
+# How often the first-frame measure reads the screen's top row.
+SAMPLE_S = 0.002
 
 
 def cpu_seconds(pid):
@@ -76,12 +85,57 @@ def measure(session, start, seconds, server_pid=None):
     return frames / elapsed, 1000 * (cpu1 - cpu0) / frames, 1000 * (server1 - server0) / frames
 
 
+def top_row_kind(root, width):
+    """What the screen's top row shows: "black" if any pixel is black, else
+    "fill" if it is all one colour, else "other"."""
+    data = root.get_image(0, 0, width, 1, X.ZPixmap, 0xFFFFFFFF).data
+    pixels = {bytes(data[i:i + 3]) for i in range(0, len(data), 4)}
+    if b"\0\0\0" in pixels:
+        return "black"
+    return "fill" if len(pixels) == 1 else "other"
+
+
+def first_frame_ms(session, start):
+    """One start: milliseconds from the process's start to its first frame."""
+    x = session.x
+    x.move_pointer(10, 10)
+    display = harness.connect(x.display)
+    try:
+        root = display.screen().root
+        width = display.screen().width_in_pixels
+        began = time.monotonic()
+        program = start()
+        try:
+            filled = False
+            while time.monotonic() - began < wine_harness.TIMEOUT:
+                kind = top_row_kind(root, width)
+                if kind == "fill":
+                    filled = True
+                elif kind == "black" and filled:
+                    shown = time.monotonic()
+                    break
+                if not program.running():
+                    raise RuntimeError(f"ended (code {program.popen.returncode}) before its first frame")
+                time.sleep(SAMPLE_S)
+            else:
+                raise RuntimeError("no first frame after the window's fill")
+            x.key("a")
+            program.wait(timeout=wine_harness.TIMEOUT)
+        finally:
+            if program.running():
+                program.kill()
+    finally:
+        display.close()
+    return 1000 * (shown - began)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("linux")
     parser.add_argument("scr")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=20.0)
+    parser.add_argument("--starts", type=int, default=5, help="timed starts of each program")
     args = parser.parse_args()
     wine_harness.OUTPUT_DIR = "/tmp"
     session = wine_harness.session()
@@ -114,6 +168,23 @@ def main():
         server_cpu = statistics.median(r[2] for r in runs)
         print(f"| {name} | {fps:.2f} | {cpu:.2f} | {server_cpu:.2f} |" if "Wine" in name
               else f"| {name} | {fps:.2f} | {cpu:.2f} | - |")
+
+    # The two builds as they come (the thread setting changes no start).
+    starting = {name: programs[name] for name in ("Linux build (SDL2)", "Windows build under Wine 8")}
+    starts = {name: [] for name in starting}
+    for name in starting:
+        first_frame_ms(session, starting[name])  # uncounted
+    for run in range(args.starts):
+        for name in starting if run % 2 == 0 else reversed(list(starting)):
+            starts[name].append(first_frame_ms(session, starting[name]))
+            print(f"start {run + 1}, {name}: {starts[name][-1]:.0f} ms to the first frame", file=sys.stderr)
+    print()
+    print(f"Start to first frame, medians of {args.starts} starts, 1024 x 768, llvmpipe, one Xvfb")
+    print()
+    print("| program | start to first frame, ms | fastest, ms | slowest, ms |")
+    print("|---|---|---|---|")
+    for name, times in starts.items():
+        print(f"| {name} | {statistics.median(times):.0f} | {min(times):.0f} | {max(times):.0f} |")
 
 
 if __name__ == "__main__":
