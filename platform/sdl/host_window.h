@@ -1,7 +1,8 @@
 // A window that a screen-saver host (XScreenSaver) hands to the saver in
 // XSCREENSAVER_WINDOW: the saver draws on it instead of on a window of its
-// own. The host owns it: the saver maps, moves, resizes, grabs and selects
-// nothing on it, and leaves its pointer alone.
+// own. The host owns it: the saver maps, moves, resizes and grabs nothing of
+// it, selects only its structure events (to follow its size, screen_watch.h)
+// and leaves its pointer alone.
 //
 // Checklist:
 //  - the variable's value: the whole text is the id, 0x-hexadecimal (either

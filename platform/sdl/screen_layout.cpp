@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace tovarin {
@@ -63,9 +64,12 @@ std::vector<MonitorRect> XineramaMonitors(Display* display) {
 
 }  // namespace
 
+// The root window's own size: Xlib's record of the screen's size is the
+// one from the connection's start.
 ScreenLayout QueryScreenLayout(Display* display, int screen) {
-  const int width = DisplayWidth(display, screen);
-  const int height = DisplayHeight(display, screen);
+  const std::optional<std::pair<int, int>> root = AskWindowSize(display, RootWindow(display, screen));
+  const int width = root ? root->first : DisplayWidth(display, screen);
+  const int height = root ? root->second : DisplayHeight(display, screen);
   RandrAnswer randr = RandrMonitors(display, screen);
   std::vector<MonitorRect> monitors = std::move(randr.monitors);
   int primary = randr.primary;
@@ -79,6 +83,21 @@ ScreenLayout QueryScreenLayout(Display* display, int screen) {
   ScreenLayout layout = ArrangeScreenLayout(width, height, std::move(monitors), primary);
   layout.xwayland = randr.xwayland;
   return layout;
+}
+
+std::optional<std::pair<int, int>> AskWindowSize(Display* display, unsigned long window) {
+  Window root = 0;
+  int x = 0;
+  int y = 0;
+  unsigned width = 0;
+  unsigned height = 0;
+  unsigned border = 0;
+  unsigned depth = 0;
+  if (display == nullptr ||
+      XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) == 0) {
+    return std::nullopt;
+  }
+  return std::pair<int, int>(static_cast<int>(width), static_cast<int>(height));
 }
 
 ScreenLayout ArrangeScreenLayout(int width, int height, std::vector<MonitorRect> monitors, int primary) {
@@ -98,6 +117,11 @@ ScreenLayout ArrangeScreenLayout(int width, int height, std::vector<MonitorRect>
 
 SurfacePoint PrimaryOrigin(const ScreenLayout& layout) {
   return OriginInScreen(layout.monitors.front(), layout.height);
+}
+
+ClientArea PrimaryClientArea(const ScreenLayout& layout) {
+  const MonitorRect& primary = layout.monitors.front();
+  return ClientArea{primary.width, primary.height, PrimaryOrigin(layout)};
 }
 
 }  // namespace tovarin

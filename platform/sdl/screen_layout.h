@@ -3,6 +3,8 @@
 // monitor; the rest of the window is the black around the model.
 #pragma once
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/monitor_rect.h"
@@ -29,6 +31,10 @@ struct ScreenLayout {
 // Monitors that reach outside the screen are cut to it; empty ones dropped.
 ScreenLayout QueryScreenLayout(Display* display, int screen);
 
+// A window's size in pixels as the X server has it now (one round trip);
+// nothing when it cannot be asked.
+std::optional<std::pair<int, int>> AskWindowSize(Display* display, unsigned long window);
+
 // Puts the primary monitor first and cuts every monitor to what of it lies
 // on the screen, dropping those left empty; with no monitor left, the whole
 // screen is one.
@@ -38,5 +44,21 @@ ScreenLayout ArrangeScreenLayout(int width, int height, std::vector<MonitorRect>
 // that covers the whole screen, counted from the surface's lower left corner
 // (OpenGL's window coordinates).
 SurfacePoint PrimaryOrigin(const ScreenLayout& layout);
+
+// The client area that the saver draws its model in: its size, and its lower
+// left corner in the drawing surface. A change of it is what the saver is
+// told of; the surface changing around an area that stays is no change.
+struct ClientArea {
+  int width = 0;
+  int height = 0;
+  SurfacePoint origin;
+  friend bool operator==(const ClientArea& a, const ClientArea& b) {
+    return a.width == b.width && a.height == b.height && a.origin.x == b.origin.x && a.origin.y == b.origin.y;
+  }
+};
+
+// The client area of the saver's own window over the whole screen: the
+// primary monitor, placed in the window.
+ClientArea PrimaryClientArea(const ScreenLayout& layout);
 
 }  // namespace tovarin

@@ -22,6 +22,7 @@
 #include "platform/sdl/process_start.h"
 #include "platform/sdl/quiet_environment.h"
 #include "platform/sdl/screen_layout.h"
+#include "platform/sdl/screen_watch.h"
 #include "platform/sdl/sdl_cursor_bits.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_hints.h"
@@ -230,7 +231,7 @@ int SdlPlatform::FilterEvent(void* self, SDL_Event* event) {
   const _XEvent* x = XEventOf(*event);
   if (x == nullptr) return 1;
   auto& platform = *static_cast<SdlPlatform*>(self);
-  if (platform.window_ == nullptr || platform.hostWindow_) return 0;
+  if (platform.window_ == nullptr || platform.NoteAreaChange(*x) || platform.hostWindow_) return 0;
   const XWindowOf own = XWindow(platform.window_);
   // On Xwayland the pointer's first true position is its first motion.
   const bool enterCounts = !platform.layout_.xwayland;
@@ -262,15 +263,23 @@ std::optional<WindowEvent> SdlPlatform::PeekMessage() {
   if (!videoOpen_) return std::nullopt;
   if (hostWindow_) {
     // The host handles the user's input and ends the saver itself: nothing
-    // in the queue is the saver's, so it is read and dropped.
+    // in the queue is the saver's, so it is read and dropped. Only a new
+    // size of the window, seen as the queue is read, is handed out.
+    const ClientArea before = hostArea_;
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    return std::nullopt;
+    if (hostArea_ == before) return std::nullopt;
+    return WindowEvent{WindowEvent::Kind::Resize};
   }
   if (!pumped_) {
     SDL_PumpEvents();
     pumped_ = true;
+    if (screenChanged_) FollowScreen();
     KeepFocus();
+  }
+  if (resizePending_) {
+    resizePending_ = false;
+    return WindowEvent{WindowEvent::Kind::Resize};
   }
   if (!pointerMoves_.empty()) {
     const WindowEvent move = pointerMoves_.front();
@@ -444,14 +453,25 @@ void SdlPlatform::EndWithoutDisplay() {
 SDL_Window* SdlPlatform::CreateWindow(bool openGl) {
   SDL_Rect bounds{0, 0, 0, 0};
   if (SDL_GetDisplayBounds(0, &bounds) != 0) return nullptr;
+  // SDL's bounds are the screen's size when SDL started; the layout follows
+  // the screen from the first window on.
+  if (!layout_.monitors.empty()) bounds = SDL_Rect{0, 0, layout_.width, layout_.height};
   const Uint32 flags = kWindowFlags | (openGl ? static_cast<Uint32>(SDL_WINDOW_OPENGL) : 0u);
   SetSaverHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, layout_.xwayland ? "0" : "1");
   SDL_Window* window = SDL_CreateWindow("Form1", 0, 0, bounds.w, bounds.h, flags);
   if (window == nullptr) return nullptr;
   SetWindowBackground(window, kBackgroundLevel);
   if (layout_.xwayland) MarkFullScreen(window);
+  const int screen = ScreenNumberOf(window);
+  // SDL selects events of the root window for itself with every window it
+  // makes, which replaces the watch's: the screen is watched again after
+  // each, before its layout is asked, so that no change goes untold; a
+  // change while the watch was replaced is caught up with at the next pump.
+  if (screen >= 0) {
+    screenWatch_ = WatchScreenChanges(XWindow(window).display, screen);
+    if (!layout_.monitors.empty()) screenChanged_ = true;
+  }
   if (layout_.monitors.empty()) {
-    const int screen = ScreenNumberOf(window);
     if (screen >= 0) {
       layout_ = QueryScreenLayout(XWindow(window).display, screen);
     } else {
@@ -465,17 +485,49 @@ SDL_Window* SdlPlatform::CreateWindow(bool openGl) {
 // which covers the whole screen; the host's window, whole.
 SurfacePoint SdlPlatform::ClientOrigin() {
   if (window_ == nullptr || hostWindow_ || layout_.monitors.empty()) return {};
-  return PrimaryOrigin(layout_);
+  return PrimaryClientArea(layout_).origin;
+}
+
+// Takes note of an X event that tells of a change of the drawing area: a
+// new size of the host's window, or a change of the screen, which the next
+// pump follows. True for such an event.
+bool SdlPlatform::NoteAreaChange(const _XEvent& event) {
+  if (hostWindow_) {
+    const std::optional<ClientArea> area = HostWindowConfigured(event, hostId_);
+    if (area) hostArea_ = *area;
+    return area.has_value();
+  }
+  if (!NoteScreenChange(screenWatch_, event)) return false;
+  screenChanged_ = true;
+  return true;
+}
+
+// The screen changed: the saver's own window covers it again (on Xwayland
+// the compositor sizes it), and when the client area, the primary monitor,
+// is another one the pump hands out one Resize.
+void SdlPlatform::FollowScreen() {
+  screenChanged_ = false;
+  const XWindowOf x = XWindow(window_);
+  if (x.display == nullptr) return;
+  const ClientArea before = PrimaryClientArea(layout_);
+  ScreenLayout fresh = QueryScreenLayout(x.display, screenWatch_.screen);
+  if (!fresh.xwayland && (fresh.width != layout_.width || fresh.height != layout_.height)) {
+    CoverScreen(x.display, x.window, fresh);
+  }
+  layout_ = std::move(fresh);
+  if (PrimaryClientArea(layout_) != before) resizePending_ = true;
 }
 
 // The client area's size in pixels: the primary monitor in the saver's own
-// window; the host window's OpenGL drawable once there is one.
+// window; the host's window as X last told its size.
 std::pair<int, int> SdlPlatform::ClientSize() {
   int width = 0;
   int height = 0;
   if (window_ == nullptr) return {0, 0};
+  if (hostWindow_ && hostArea_.width > 0) return {hostArea_.width, hostArea_.height};
   if (!hostWindow_ && !layout_.monitors.empty()) {
-    return {layout_.monitors.front().width, layout_.monitors.front().height};
+    const ClientArea area = PrimaryClientArea(layout_);
+    return {area.width, area.height};
   }
   if (glWindow_) {
     SDL_GL_GetDrawableSize(window_, &width, &height);
@@ -523,6 +575,11 @@ void SdlPlatform::UseHostWindow(const char* value) {
     EndProcess(1);
   }
   hostWindow_ = true;
+  // Its size is followed from X's events on it (screen_watch.h), asked once.
+  hostId_ = *id;
+  if (const std::optional<ClientArea> area = WatchHostWindowSize(XWindow(window_).display, hostId_)) {
+    hostArea_ = *area;
+  }
 }
 
 // SDL keeps to itself the X errors of a context that it binds to the host's

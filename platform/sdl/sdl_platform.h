@@ -17,18 +17,23 @@
 //    whole X screen that DISPLAY names, so every monitor and every panel is
 //    covered, with or without a window manager, and nothing moves it; the
 //    client area is the primary monitor (screen_layout.h), the rest is the
-//    black around the model; the background grey (200, 200, 200) until the
-//    first frame; borderless, no task-bar entry, an invisible pointer made
-//    from its AND and XOR masks; the keyboard focus kept and taken back when
-//    another window takes it, with no keyboard grab, and left alone while
-//    another client (a screen locker) grabs the keyboard (focus_keeper.h);
-//    the desktop still free to lock (screen saver allowed); the window
-//    unmapped by another client closes, since nothing sees it or reaches
-//    it any more
+//    black around the model; a RandR change of the screen (a new size,
+//    monitors set or deleted, another primary) makes the window cover the
+//    new screen and the new primary monitor the client area, told by X's
+//    events, so that a pump asks nothing until one came (screen_watch.h);
+//    the background grey (200, 200, 200) until the first frame; borderless,
+//    no task-bar entry, an invisible pointer made from its AND and XOR
+//    masks; the keyboard focus kept and taken back when another window takes
+//    it, with no keyboard grab, and left alone while another client (a
+//    screen locker) grabs the keyboard (focus_keeper.h); the desktop still
+//    free to lock (screen saver allowed); the window unmapped by another
+//    client closes, since nothing sees it or reaches it any more
 //  - events: any key -> KeyDown (no input method sees the keys, and what
 //    one hands over still counts as a key); pointer motion, or the pointer
 //    entering the window -> MouseMove in the screen's pixels; a close by the
-//    window manager -> Close; mouse clicks alone -> nothing
+//    window manager -> Close; the client area changed (the screen, or the
+//    host's window resized) -> Resize, once per pump and only when its size
+//    or place is another; mouse clicks alone -> nothing
 //  - signals keep their default actions: a host's SIGTERM ends the program
 //    at once, also while a message box is open; SIGTERM, SIGINT and SIGQUIT
 //    get them back even where the parent left them ignored, and the signals
@@ -43,13 +48,15 @@
 //    to an absolute deadline that never wakes early
 //  - a host's window (XSCREENSAVER_WINDOW names one, host_window.h): the
 //    saver window is that window, drawn on with its own visual and sized as
-//    it is; the host maps it, owns its pointer and its input (no event is the
-//    saver's, no keyboard grab) and ends the saver with SIGTERM; a value that
-//    names no window, or the window destroyed under the saver at any moment,
-//    also during the start, ends the program with one line and exit code 1;
-//    so does a window that can carry no OpenGL (the failure's text, no box);
-//    its rendering context is made with GLX from the window's known visual
-//    (host_window.h), which SDL binds, swaps and deletes as its own
+//    it is, its size followed from its ConfigureNotify (its structure events
+//    selected, nothing else); the host maps it, owns its pointer and its
+//    input (no event is the saver's, no keyboard grab) and ends the saver
+//    with SIGTERM; a value that names no window, or the window destroyed
+//    under the saver at any moment, also during the start, ends the program
+//    with one line and exit code 1; so does a window that can carry no
+//    OpenGL (the failure's text, no box); its rendering context is made with
+//    GLX from the window's known visual (host_window.h), which SDL binds,
+//    swaps and deletes as its own
 //  - no display: the switches that need one end with a one-line message on
 //    standard error that names the display, and exit code 1; so do a
 //    display that does not answer while it is opened (after a few seconds)
@@ -58,9 +65,6 @@
 //    GLX (x_window.h)
 //
 // Not supported:
-//  - Resize: a change of the screen's size or monitors, or of the host's
-//    window, while the saver runs is not followed; the client area stays
-//    what it was when the window was made
 //  - Wayland without Xwayland (the shapes are drawn through GLUT on X11)
 //  - pointer buttons beyond the three, and the wheel: they count for nothing
 //
@@ -82,6 +86,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/focus_keeper.h"
 #include "platform/sdl/screen_layout.h"
+#include "platform/sdl/screen_watch.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/single_instance.h"
 #include "platform/window_handles.h"
@@ -131,6 +136,14 @@ class SdlPlatform final : public Platform {
   XPointerEvents pointer_;                // the pointer's moves in X's own events
   std::deque<WindowEvent> pointerMoves_;  // X's pointer events, not yet handed out
 
+  // The drawing area followed when it changes (screen_watch.h): the screen
+  // under the saver's own window, or the host's window.
+  bool NoteAreaChange(const _XEvent& event);
+  void FollowScreen();
+  ScreenWatch screenWatch_;     // what tells of a change of the screen
+  bool screenChanged_ = false;  // such a change came, not yet followed
+  bool resizePending_ = false;  // the client area changed: Resize not yet handed out
+
   // The host's window (XSCREENSAVER_WINDOW), used in place of one of our own.
   void UseHostWindow(const char* value);
   int ChooseHostPixelFormat(const PIXELFORMATDESCRIPTOR& pfd);
@@ -138,6 +151,8 @@ class SdlPlatform final : public Platform {
   _XDisplay* HostDisplay();
   bool hostWindow_ = false;       // window_ is the host's window
   std::uint32_t hostVisual_ = 0;  // its visual, 0 when it has no pixels
+  std::uint32_t hostId_ = 0;      // its id
+  ClientArea hostArea_;           // its size, as X last told it
   bool noSurface_ = false;        // the host's window can carry no OpenGL surface
 
   // A failure was told on standard error (a box that could not be shown,

@@ -931,6 +931,25 @@ def savers_of(user, binary, args=None):
     return found
 
 
+# The root window's colour in the tests: the live desktop, which the saver
+# must hide.
+DESKTOP = (0, 255, 0)
+
+
+def paint_root(x, rgb):
+    """Gives the root window of a server's screen a solid colour, as a
+    desktop's background."""
+    connection = connect(x.env["DISPLAY"])
+    try:
+        screen = connection.screen()
+        pixel = screen.default_colormap.alloc_color(*(c * 257 for c in rgb)).pixel
+        screen.root.change_attributes(background_pixel=pixel)
+        screen.root.clear_area(0, 0, 0, 0)
+        connection.sync()
+    finally:
+        connection.close()
+
+
 def model_colours(connection, area):
     """How many pixels of an area (x, y, width, height) of the screen show
     the model's colours: the blue octahedron, and the red cube, orange

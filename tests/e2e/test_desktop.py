@@ -9,12 +9,11 @@ import unittest
 from Xlib import X
 
 import harness
+from harness import DESKTOP, paint_root
 from foreign_host import ForeignHost
 
 # How long a saver that should keep running is watched: many frames' worth.
 SETTLE = 1.5
-# The root window's colour: the live desktop, which the saver must hide.
-DESKTOP = (0, 255, 0)
 
 
 def start_saver(test, x, pointer=(300, 300), *args, env=None):
@@ -25,19 +24,6 @@ def start_saver(test, x, pointer=(300, 300), *args, env=None):
     window = x.wait_for_window("Form1", program=program)
     harness.wait_until(lambda: x.focus() == window.id, what="the focus on the saver")
     return program, window
-
-
-def paint_root(x, rgb):
-    """Gives the root window a solid colour, as a desktop's background."""
-    connection = harness.connect(x.env["DISPLAY"])
-    try:
-        screen = connection.screen()
-        pixel = screen.default_colormap.alloc_color(*(c * 257 for c in rgb)).pixel
-        screen.root.change_attributes(background_pixel=pixel)
-        screen.root.clear_area(0, 0, 0, 0)
-        connection.sync()
-    finally:
-        connection.close()
 
 
 def region(pixels, left, top, width, height, step=7):

@@ -110,10 +110,11 @@ class HostWindow(unittest.TestCase):
                 os.kill(saver.popen.pid, signal.SIGCONT)
                 self.assert_ended_by_sigterm(saver)
 
-    # The host keeps its window and its input: the saver selects no event on
-    # the window, maps, moves and resizes nothing, grabs no keyboard, leaves
-    # the pointer visible; keys, clicks and pointer moves reach the host and
-    # do not end the saver.
+    # The host keeps its window and its input: the saver selects no input
+    # event on the window (only its structure events, which the host selects
+    # too, to follow its size), maps, moves and resizes nothing, grabs no
+    # keyboard, leaves the pointer visible; keys, clicks and pointer moves
+    # reach the host and do not end the saver.
     def test_leaves_the_window_and_its_input_to_the_host(self):
         with harness.XServer() as x, ForeignHost(x, "320x240+100+100") as host:
             x.move_pointer(200, 200)

@@ -483,11 +483,8 @@ TEST_F(OnDisplay, PixelFormatAndContextDraw) {
 TEST_F(OnDisplay, ContextHandlesAreNeverReused) {
   SdlPlatform platform = MakePlatform({"tovarin", "/s"});
   platform.CreateSaverWindow();
+  ASSERT_NO_FATAL_FAILURE(SetSaverPixelFormat(platform));
   const HDC dc = platform.GetDC();
-  const PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
-  const int format = platform.ChoosePixelFormat(dc, pfd);
-  ASSERT_NE(format, 0);
-  ASSERT_TRUE(platform.SetPixelFormat(dc, format, pfd));
   const HGLRC first = platform.wglCreateContext(dc);
   ASSERT_NE(first, 0u);
   ASSERT_TRUE(platform.wglDeleteContext(first));
@@ -570,6 +567,50 @@ TEST_F(OnDisplay, PumpSkipsClicksAndEmpties) {
   ASSERT_TRUE(second);
   EXPECT_EQ(second->kind, WindowEvent::Kind::Close);
   EXPECT_FALSE(platform.PeekMessage());
+}
+
+// The pump hands out every message of a queue read, without a Resize.
+std::vector<WindowEvent::Kind> PumpAll(SdlPlatform& platform) {
+  std::vector<WindowEvent::Kind> kinds;
+  while (const std::optional<WindowEvent> message = platform.PeekMessage()) kinds.push_back(message->kind);
+  return kinds;
+}
+
+// Where the screen does not change, the pump never tells of a change: not
+// at the start, when the OpenGL window replaces the first one, nor when X
+// tells of a change that leaves the client area as it was (RandR 1.5 sends
+// the root window's ConfigureNotify for every monitor set or deleted, also
+// one that is not primary): the view is set once, as always.
+TEST_F(OnDisplay, NoResizeWithoutAChangeOfTheClientArea) {
+  SdlPlatform platform = MakePlatform({"tovarin", "/s"});
+  platform.CreateSaverWindow();
+  ASSERT_NO_FATAL_FAILURE(SetSaverPixelFormat(platform));
+  const float width = platform.ScaleWidth();
+  const float height = platform.ScaleHeight();
+  for (int pump = 0; pump < 3; ++pump) {
+    for (const WindowEvent::Kind kind : PumpAll(platform)) EXPECT_NE(kind, WindowEvent::Kind::Resize);
+  }
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(OnlyWindow(), &info));
+  Display* display = info.info.x11.display;
+  const Window root = DefaultRootWindow(display);
+  XWindowAttributes attributes;
+  ASSERT_NE(XGetWindowAttributes(display, root, &attributes), 0);
+  EXPECT_TRUE(attributes.your_event_mask & StructureNotifyMask) << "the root's structure events are watched";
+  XEvent same{};
+  same.xconfigure.type = ConfigureNotify;
+  same.xconfigure.event = root;
+  same.xconfigure.window = root;
+  same.xconfigure.width = attributes.width;
+  same.xconfigure.height = attributes.height;
+  XSendEvent(display, root, False, StructureNotifyMask, &same);
+  XSync(display, False);
+  for (int pump = 0; pump < 3; ++pump) {
+    for (const WindowEvent::Kind kind : PumpAll(platform)) EXPECT_NE(kind, WindowEvent::Kind::Resize);
+  }
+  EXPECT_EQ(platform.ScaleWidth(), width);
+  EXPECT_EQ(platform.ScaleHeight(), height);
 }
 
 // Where the display cannot be opened, the switches that need one end with

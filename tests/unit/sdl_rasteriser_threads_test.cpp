@@ -32,11 +32,8 @@ int ThreadCount() {
 // Makes the saver's window and a current context on it, and draws one frame.
 void DrawOneFrame(SdlPlatform& platform) {
   platform.CreateSaverWindow();
+  ASSERT_NO_FATAL_FAILURE(SetSaverPixelFormat(platform));
   const HDC dc = platform.GetDC();
-  const PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
-  const int format = platform.ChoosePixelFormat(dc, pfd);
-  ASSERT_NE(format, 0);
-  ASSERT_TRUE(platform.SetPixelFormat(dc, format, pfd));
   const HGLRC context = platform.wglCreateContext(dc);
   ASSERT_NE(context, 0u);
   ASSERT_TRUE(platform.wglMakeCurrent(dc, context));
