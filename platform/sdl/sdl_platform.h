@@ -1,8 +1,9 @@
 // The real backend: SDL2 on X11, with OpenGL through SDL's GLX surfaces.
 //
 // Checklist of what it supports:
-//  - process: previous instance per user and display, or per host window
-//    under a host (single_instance.h),
+//  - process: previous instance per user and X server (however DISPLAY
+//    spells it), or per host window under a host, held as a lock on a file
+//    in a folder that only the user can reach (single_instance.h),
 //    the arguments joined by blanks, ending at once with _exit(0), or 1
 //    once a failure was told on standard error (after a leak check in
 //    sanitizer builds, process_end.h)

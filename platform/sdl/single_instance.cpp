@@ -1,40 +1,29 @@
 #include "platform/sdl/single_instance.h"
 
-#include <linux/netlink.h>
-#include <linux/rtnetlink.h>
-#include <linux/sock_diag.h>
-#include <linux/unix_diag.h>
-#include <sys/random.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <utility>
 
+#include "platform/sdl/display_faults.h"
 #include "platform/sdl/host_window.h"
 
 namespace tovarin {
 
 namespace {
 
-// How long a start waits at most for other starts of its user that are
-// choosing. Each chooses within microseconds when it runs, but on a busy
-// machine (or under a sanitizer) a start can be held for a long while
-// between taking its choosing name and its ticket: one that stopped waiting
-// for it then would run beside it. Only a start that was stopped half-way
-// (SIGSTOP) is waited for this long.
-constexpr auto kChoosingPatience = std::chrono::seconds(2);
-constexpr long kChoosingPauseNs = 1'000'000;
-// How many fresh tokens are tried when a name is somehow in use.
-constexpr int kTokenAttempts = 8;
-// The kernel's socket state for a listening socket.
-constexpr unsigned kListenState = 10;  // TCP_LISTEN
+// The permission bits of a folder that only its owner can reach.
+constexpr mode_t kPrivateFolderMode = 0700;
+// The permission bits that a new lock file gets.
+constexpr mode_t kLockFileMode = 0600;
 
 // The 64-bit FNV-1a hash: short, stable names for any scope text.
 std::uint64_t Fnv1a(std::string_view text) {
@@ -46,106 +35,104 @@ std::uint64_t Fnv1a(std::string_view text) {
   return hash;
 }
 
-// True when the text is one or more decimal digits.
-bool AllDigits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// A random token as 16 hexadecimal digits: the kernel's random source, or
-// the clock and the process id where it has nothing to give yet.
-std::string RandomToken() {
-  std::uint64_t value = 0;
-  if (getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    value = Fnv1a(std::to_string(now.tv_sec) + "." + std::to_string(now.tv_nsec) + "/" +
-                  std::to_string(getpid()));
+// The text with ASCII capitals made small: host names know no case.
+std::string Lowercase(std::string_view text) {
+  std::string small(text);
+  for (char& c : small) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  char token[17];
-  std::snprintf(token, sizeof token, "%016llx", static_cast<unsigned long long>(value));
-  return token;
+  return small;
 }
 
-// A listening socket on the abstract name, close-on-exec; -1 when the name
-// is in use or no socket can be had. Nothing ever connects to it: it is
-// only ever seen in the kernel's list.
-int Listen(const std::string& name) {
-  sockaddr_un address;
-  std::memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  // sun_path[0] stays NUL: the abstract namespace. Names are short, so they fit.
-  const std::size_t length = std::min(name.size(), sizeof address.sun_path - 1);
-  std::memcpy(address.sun_path + 1, name.data(), length);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || listen(fd, 0) != 0) {
-    close(fd);
-    return -1;
+// The server that the connection library reaches with these parts of a
+// display name: the local socket of display `number`, or a TCP port of
+// `host`; nothing when the library would connect to nothing.
+std::optional<std::string> ServerScope(std::optional<std::string_view> protocol, std::string_view host,
+                                       int number) {
+  const std::string display = ":" + std::to_string(number);
+  const bool local = host.empty() || host == "unix" || protocol == "unix";
+  if (local) {
+    if (protocol && *protocol != "unix") return std::nullopt;
+    return display;
   }
-  return fd;
+  if (protocol && *protocol != "tcp" && *protocol != "inet" && *protocol != "inet6") return std::nullopt;
+  return Lowercase(host) + display;
 }
 
-// Listens on the name of `part` with a fresh token; the name taken is
-// handed back in `name`.
-int ListenWithToken(const std::string& prefix, std::string_view part, std::string& name) {
-  for (int attempt = 0; attempt < kTokenAttempts; ++attempt) {
-    name = prefix + std::string(part) + RandomToken();
-    const int fd = Listen(name);
-    if (fd >= 0) return fd;
-  }
-  name.clear();
-  return -1;
-}
+// A path quoted for a message, as display names are.
+std::string Quoted(const std::string& path) { return QuoteDisplayName(path); }
 
-// Waits a moment between two looks at starts that are choosing.
-void PauseBriefly() {
-  timespec pause{0, kChoosingPauseNs};
-  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-  }
-}
-
-// Reads the name and the user out of one message of the kernel's list.
-std::optional<ListedName> ParseListed(const char* message, std::size_t length) {
-  if (length < NLMSG_LENGTH(sizeof(unix_diag_msg))) return std::nullopt;
-  std::optional<std::string> name;
-  std::optional<uid_t> uid;
-  std::size_t offset = NLMSG_LENGTH(NLMSG_ALIGN(sizeof(unix_diag_msg)));
-  while (offset + sizeof(rtattr) <= length) {
-    rtattr attribute;
-    std::memcpy(&attribute, message + offset, sizeof attribute);
-    if (attribute.rta_len < sizeof attribute || offset + attribute.rta_len > length) break;
-    const char* payload = message + offset + RTA_LENGTH(0);
-    const std::size_t size = attribute.rta_len - RTA_LENGTH(0);
-    if (attribute.rta_type == UNIX_DIAG_NAME && size > 1 && payload[0] == '\0') {
-      name.emplace(payload + 1, size - 1);  // abstract: the leading NUL is no part of it
-    } else if (attribute.rta_type == UNIX_DIAG_UID && size >= sizeof(std::uint32_t)) {
-      std::uint32_t value = 0;
-      std::memcpy(&value, payload, sizeof value);
-      uid = value;
+// Why a folder could not be opened, from the error of its opening.
+std::string FolderOpenFailure(const std::string& path, int error) {
+  if (error == ENOENT) return Quoted(path) + " is missing";
+  if (error == ENOTDIR) {
+    struct stat link {};
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      return Quoted(path) + " is a symbolic link";
     }
-    offset += RTA_ALIGN(attribute.rta_len);
+    return Quoted(path) + " is not a folder";
   }
-  if (!name || !uid) return std::nullopt;
-  return ListedName{*name, *uid};
+  return Quoted(path) + ": " + std::strerror(error);
+}
+
+// What a try at one place's lock came to.
+enum class LockTry {
+  Held,      // the lock is ours now
+  Taken,     // another instance holds it
+  Unusable,  // no lock to be had here; the reason is told
+};
+
+// Opens the scope's lock file in the folder and tries its lock; the file
+// is handed back in `fd` when the lock is held.
+LockTry TryLock(int folder, const std::string& folderPath, const std::string& name, uid_t uid, int& fd,
+                std::string& why) {
+  const std::string path = folderPath + "/" + name;
+  // O_NONBLOCK: whatever else may lie under the name, opening it never waits.
+  const int file =
+      openat(folder, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, kLockFileMode);
+  if (file < 0) {
+    why = Quoted(path) + ": " + std::strerror(errno);
+    return LockTry::Unusable;
+  }
+  struct stat info {};
+  if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != uid) {
+    close(file);
+    why = Quoted(path) + " is not a file of the user's own";
+    return LockTry::Unusable;
+  }
+  int result = 0;
+  while ((result = flock(file, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (result == 0) {
+    fd = file;
+    return LockTry::Held;
+  }
+  const int error = errno;
+  close(file);
+  if (error == EWOULDBLOCK) return LockTry::Taken;
+  why = Quoted(path) + ": " + std::strerror(error);
+  return LockTry::Unusable;
 }
 
 }  // namespace
 
-// [host]:number[.screen], with "unix" and no host both the local server.
+// [protocol/][host]:number[.screen], read by the X library's own parser so
+// that the number is the one it connects to.
 std::string DisplayScope(std::string_view display) {
-  const std::size_t colon = display.rfind(':');
-  if (colon == std::string_view::npos) return std::string(display);
-  std::string_view host = display.substr(0, colon);
-  if (!host.empty() && host.back() == ':') return std::string(display);  // DECnet's "node::0"
-  const std::string_view rest = display.substr(colon + 1);
-  const std::size_t dot = rest.find('.');
-  std::string_view number = rest.substr(0, dot);
-  if (!AllDigits(number)) return std::string(display);
-  if (dot != std::string_view::npos && !AllDigits(rest.substr(dot + 1))) return std::string(display);
-  number.remove_prefix(std::min(number.find_first_not_of('0'), number.size() - 1));
-  if (host == "unix") host = {};
-  return std::string(host) + ":" + std::string(number);
+  const std::string text(display);
+  // An empty name would make the parser read DISPLAY; one with a NUL in it
+  // is not what the library would be given.
+  if (text.empty() || text.find('\0') != std::string::npos) return text;
+  char* host = nullptr;
+  int number = 0;
+  int screen = 0;
+  if (xcb_parse_display(text.c_str(), &host, &number, &screen) == 0) return text;
+  const std::string hostName = host != nullptr ? host : "";
+  std::free(host);
+  const std::size_t slash = text.rfind('/');
+  std::optional<std::string_view> protocol;
+  if (slash != std::string::npos) protocol = std::string_view(text).substr(0, slash);
+  return ServerScope(protocol, hostName, number).value_or(text);
 }
 
 // "<display scope>", or "<display scope> window 0x2a" under a host.
@@ -160,90 +147,73 @@ std::string InstanceScope(std::string_view display, std::optional<std::string_vi
   return scope + " window text " + std::string(*hostWindow);
 }
 
-// "tovarin/<uid>/<scope hash>/".
-std::string ScopePrefix(uid_t uid, std::string_view scope) {
-  char prefix[64];
-  std::snprintf(prefix, sizeof prefix, "tovarin/%lu/%016llx/", static_cast<unsigned long>(uid),
-                static_cast<unsigned long long>(Fnv1a(scope)));
-  return prefix;
+// "tovarin-<16 hexadecimal digits>".
+std::string LockFileName(std::string_view scope) {
+  char name[32];
+  std::snprintf(name, sizeof name, "tovarin-%016llx", static_cast<unsigned long long>(Fnv1a(scope)));
+  return name;
 }
 
-// One dump of the kernel's unix sockets in the listening state, with their
-// names and users; the filter by name is ours, the kernel has none.
-std::optional<std::vector<ListedName>> ListListeningNames(std::string_view prefix) {
-  const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-  if (fd < 0) return std::nullopt;
-  struct {
-    nlmsghdr header;
-    unix_diag_req request;
-  } ask;
-  std::memset(&ask, 0, sizeof ask);
-  ask.header.nlmsg_len = sizeof ask;
-  ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-  ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  ask.request.sdiag_family = AF_UNIX;
-  ask.request.udiag_states = 1u << kListenState;
-  ask.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_UID;
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  if (sendto(fd, &ask, sizeof ask, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) !=
-      static_cast<ssize_t>(sizeof ask)) {
-    close(fd);
-    return std::nullopt;
-  }
-  std::vector<ListedName> listed;
-  std::vector<char> space(32768);
-  char* const buffer = space.data();
-  for (;;) {
-    const ssize_t received = recv(fd, buffer, space.size(), 0);
-    if (received < 0 && errno == EINTR) continue;
-    if (received <= 0) break;
-    std::size_t offset = 0;
-    const auto total = static_cast<std::size_t>(received);
-    while (offset + sizeof(nlmsghdr) <= total) {
-      nlmsghdr header;
-      std::memcpy(&header, buffer + offset, sizeof header);
-      if (header.nlmsg_len < sizeof header || offset + header.nlmsg_len > total) break;
-      if (header.nlmsg_type == NLMSG_DONE) {
-        close(fd);
-        return listed;
-      }
-      if (header.nlmsg_type == NLMSG_ERROR) break;
-      if (std::optional<ListedName> one = ParseListed(buffer + offset, header.nlmsg_len)) {
-        if (one->name.compare(0, prefix.size(), prefix) == 0) listed.push_back(std::move(*one));
-      }
-      offset += NLMSG_ALIGN(header.nlmsg_len);
-    }
-    if (offset + sizeof(nlmsghdr) <= total) break;  // an error, or a message cut short
-  }
-  close(fd);
-  return std::nullopt;
+// The runtime folder first: it is the user's own by the session's word.
+std::vector<LockPlace> LockPlaces(uid_t uid, const char* runtimeDir) {
+  std::vector<LockPlace> places;
+  if (runtimeDir != nullptr && *runtimeDir != '\0') places.push_back({runtimeDir, false});
+  const std::string id = std::to_string(static_cast<unsigned long>(uid));
+  places.push_back({"/run/user/" + id, false});
+  places.push_back({"/tmp/tovarin-" + id, true});
+  return places;
 }
 
-// Another choosing name of the scope that is the user's own.
-bool OtherStartChoosing(const std::vector<ListedName>& listed, std::string_view prefix, uid_t self,
-                        std::string_view own) {
-  const std::string choosing = std::string(prefix) + std::string(kChoosingPart);
-  for (const ListedName& entry : listed) {
-    if (entry.uid == self && entry.name != own && entry.name.compare(0, choosing.size(), choosing) == 0) {
-      return true;
+// The folder is checked through the descriptor opened, so that nothing can
+// be swapped in between the check and the use.
+int OpenPrivateFolder(const LockPlace& place, uid_t uid, std::string& why) {
+  if (place.path.empty() || place.path.front() != '/') {
+    why = Quoted(place.path) + " is not an absolute path";
+    return -1;
+  }
+  bool made = false;
+  if (place.create) {
+    if (mkdir(place.path.c_str(), kPrivateFolderMode) == 0) {
+      made = true;
+    } else if (errno != EEXIST) {
+      why = Quoted(place.path) + ": " + std::strerror(errno);
+      return -1;
     }
   }
-  return false;
-}
-
-// Tokens have one length, so the order of the names is the order of the tokens.
-bool TicketBefore(const std::vector<ListedName>& listed, std::string_view prefix, uid_t self,
-                  std::string_view own) {
-  const std::string ticket = std::string(prefix) + std::string(kTicketPart);
-  for (const ListedName& entry : listed) {
-    if (entry.uid != self || entry.name.compare(0, ticket.size(), ticket) != 0) continue;
-    if (own.empty() || (entry.name.size() == own.size() && entry.name < own)) return true;
+  const int folder = open(place.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) {
+    why = FolderOpenFailure(place.path, errno);
+    return -1;
   }
-  return false;
+  struct stat info {};
+  if (fstat(folder, &info) != 0) {
+    why = Quoted(place.path) + ": " + std::strerror(errno);
+    close(folder);
+    return -1;
+  }
+  if (info.st_uid != uid) {
+    why = Quoted(place.path) + " belongs to another user";
+    close(folder);
+    return -1;
+  }
+  // A folder made just now has the mode that the umask left it.
+  if (made && (info.st_mode & 0777) != kPrivateFolderMode && fchmod(folder, kPrivateFolderMode) == 0) {
+    info.st_mode = (info.st_mode & ~mode_t{0777}) | kPrivateFolderMode;
+  }
+  if ((info.st_mode & 0777) != kPrivateFolderMode) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 0777));
+    why = Quoted(place.path) + " has mode " + mode + ", not 0700";
+    close(folder);
+    return -1;
+  }
+  return folder;
 }
 
-// Gives the held ticket back.
+// Only the places given are looked in.
+SingleInstance::SingleInstance(std::vector<LockPlace> places) : places_(std::move(places)) {}
+
+// Gives the held lock back.
 SingleInstance::~SingleInstance() {
   if (fd_ >= 0) close(fd_);
 }
@@ -251,41 +221,30 @@ SingleInstance::~SingleInstance() {
 // Asked once; the answer stays.
 bool SingleInstance::PrevInstance(uid_t uid, std::string_view display,
                                   std::optional<std::string_view> hostWindow) {
-  if (!answer_) answer_ = Decide(uid, ScopePrefix(uid, InstanceScope(display, hostWindow)));
+  if (!answer_) answer_ = Decide(uid, InstanceScope(display, hostWindow));
   return *answer_;
 }
 
-// Choosing, a look for a ticket, a ticket of its own, the wait for the
-// other starts that are choosing, and the last look: the lowest ticket runs.
-bool SingleInstance::Decide(uid_t uid, const std::string& prefix) {
-  std::string choosingName;
-  const int choosing = ListenWithToken(prefix, kChoosingPart, choosingName);
-  const std::optional<std::vector<ListedName>> first = ListListeningNames(prefix);
-  if (!first) {
-    // No list to read: nothing can be known about other instances.
-    if (choosing >= 0) close(choosing);
-    return false;
+// The first place that can hold the lock decides: held, the saver runs;
+// taken, another instance runs. Where no place can, the saver runs.
+bool SingleInstance::Decide(uid_t uid, const std::string& scope) {
+  const std::vector<LockPlace> places = places_ ? *places_ : LockPlaces(uid, std::getenv("XDG_RUNTIME_DIR"));
+  const std::string name = LockFileName(scope);
+  std::string reasons;
+  for (const LockPlace& place : places) {
+    std::string why;
+    const int folder = OpenPrivateFolder(place, uid, why);
+    LockTry outcome = LockTry::Unusable;
+    if (folder >= 0) {
+      outcome = TryLock(folder, place.path, name, uid, fd_, why);
+      close(folder);
+    }
+    if (outcome == LockTry::Held) return false;
+    if (outcome == LockTry::Taken) return true;
+    reasons += (reasons.empty() ? "" : "; ") + why;
   }
-  if (TicketBefore(*first, prefix, uid, {})) {
-    if (choosing >= 0) close(choosing);
-    return true;
-  }
-  std::string ticketName;
-  fd_ = ListenWithToken(prefix, kTicketPart, ticketName);
-  if (choosing >= 0) close(choosing);
-  if (fd_ < 0) return false;  // no socket to be had: run all the same
-  const auto deadline = std::chrono::steady_clock::now() + kChoosingPatience;
-  std::optional<std::vector<ListedName>> last = ListListeningNames(prefix);
-  while (last && OtherStartChoosing(*last, prefix, uid, choosingName) &&
-         std::chrono::steady_clock::now() < deadline) {
-    PauseBriefly();
-    last = ListListeningNames(prefix);
-  }
-  if (last && TicketBefore(*last, prefix, uid, ticketName)) {
-    close(fd_);
-    fd_ = -1;
-    return true;
-  }
+  std::fprintf(stderr, "tovarin: no private folder for the one-instance lock (%s): running without it\n",
+               reasons.c_str());
   return false;
 }
 

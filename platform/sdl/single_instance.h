@@ -1,32 +1,34 @@
-// The previous-instance test of the real backend: names in the abstract
-// unix-socket namespace that each running saver holds for its whole life,
-// found again through the kernel's own list of sockets (sock_diag), which
-// tells each name's user as the kernel recorded it.
+// The previous-instance test of the real backend: a lock (flock) on a file
+// of the scope in a folder that only the user can reach, held by each
+// running saver for its whole life.
 //
 // Checklist of what it supports:
-//  - no file: the names vanish with the process, also after a crash or
-//    SIGKILL, so a killed instance never blocks the next start
-//  - one scope per user and X display, however DISPLAY spells the display
-//    (":0", ":0.1", "unix:0.0" and ":00" are one); under a host
-//    (XSCREENSAVER_WINDOW), one scope per host window, apart from the
-//    saver started by hand
-//  - two starts at the same moment: exactly one runs. Each start first
-//    shows that it is choosing, then takes a ticket with a random token,
-//    waits until no other start of its user is still choosing, and runs
-//    only when it holds the lowest ticket of the scope; a start that finds
-//    a ticket already there ends
-//  - other users: their sockets never count, whatever names they hold
-//    (they cannot guess a token before it is bound, and the kernel tells
-//    their sockets apart), nothing is ever connected to, so a full
-//    connection queue changes nothing, and the wait is for the user's own
-//    starts only
-//  - the holding sockets are close-on-exec
-//  - where the kernel's list cannot be read, the saver runs
+//  - the lock folder: XDG_RUNTIME_DIR, else /run/user/<uid>, else a folder
+//    /tmp/tovarin-<uid> that the saver makes 0700; each is used only when it
+//    is a real folder (no symbolic link) of the user's own with mode 0700,
+//    so no other user can reach, list, squat or watch the lock; a folder
+//    that fails the check is passed over for the next
+//  - the lock file: opened with O_NOFOLLOW | O_CLOEXEC (no program that
+//    the saver starts inherits it), made 0600, used only when it is a
+//    regular file of the user's own; its name is a hash of the scope
+//  - atomic: LOCK_EX | LOCK_NB, so of two starts at once exactly one runs;
+//    the kernel drops the lock with the process, so a killed instance
+//    (SIGKILL included) never blocks the next start
+//  - one scope per X server, however DISPLAY spells it: the name is parsed
+//    by the X library's own parser, and the local server is ":N" with N as
+//    the library connects to it (":0", ":0.1", "unix:0", "unix/:0", ":00",
+//    ": 0", ":+0" and ":4294967296" are one); a display over TCP is
+//    "host:N" (the host in lower case), apart from the local one; a name
+//    that reaches no server stays as it stands
+//  - under a host (XSCREENSAVER_WINDOW), one scope per host window ("0x2a",
+//    "0X2A" and "42" are one), apart from the saver started by hand
+//  - where no folder is safe, the saver runs without the lock and says why
+//    in one line on standard error: another user who squats the folder
+//    name under /tmp can then make a second saver run, never stop the first
 #pragma once
 
 #include <sys/types.h>
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,10 +37,7 @@
 namespace tovarin {
 
 // The X display as a scope: the server that the name reaches, with the
-// screen number dropped. The local server (no host, or the host "unix")
-// is ":N"; a leading zero of the display number counts for nothing; other
-// host names stay as they are ("localhost:10" is a forwarded display, not
-// ":10"); a text that is no display name stays as it stands.
+// screen number dropped (see the checklist above).
 std::string DisplayScope(std::string_view display);
 
 // The whole scope: the display's, and under a host the host's window,
@@ -46,54 +45,52 @@ std::string DisplayScope(std::string_view display);
 // that is no window id stands as it is.
 std::string InstanceScope(std::string_view display, std::optional<std::string_view> hostWindow);
 
-// The prefix that all names of a scope of the user begin with (without the
-// abstract namespace's leading NUL); choosing and ticket names follow it.
-std::string ScopePrefix(uid_t uid, std::string_view scope);
-inline constexpr std::string_view kChoosingPart = "c/";
-inline constexpr std::string_view kTicketPart = "t/";
+// The name of the scope's lock file: "tovarin-" and a hash of the scope,
+// so that the name tells nothing of the display or the window.
+std::string LockFileName(std::string_view scope);
 
-// One listening socket that the kernel lists: its abstract name (without
-// the leading NUL) and its user.
-struct ListedName {
-  std::string name;
-  uid_t uid;
+// A folder where the lock files may be kept, and whether the saver makes
+// it (0700) when it is missing.
+struct LockPlace {
+  std::string path;
+  bool create = false;
 };
 
-// The kernel's list of every listening socket whose abstract name begins
-// with `prefix`; nothing when the list cannot be read.
-std::optional<std::vector<ListedName>> ListListeningNames(std::string_view prefix);
+// The places to look in, in order: `runtimeDir` (XDG_RUNTIME_DIR, when
+// set), /run/user/<uid>, /tmp/tovarin-<uid> (made when missing).
+std::vector<LockPlace> LockPlaces(uid_t uid, const char* runtimeDir);
 
-// True when a start of `self`'s other than the one named `own` is still
-// choosing in the scope of `prefix`.
-bool OtherStartChoosing(const std::vector<ListedName>& listed, std::string_view prefix, uid_t self,
-                        std::string_view own);
+// The place's folder opened (O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) when it
+// is a folder of `uid` with mode 0700, made first when the place says so;
+// -1 otherwise, with the reason in `why` ("\"/tmp/x\" belongs to another
+// user").
+int OpenPrivateFolder(const LockPlace& place, uid_t uid, std::string& why);
 
-// True when `self` holds a ticket of the scope that ranks before `own`
-// (every ticket does when `own` is empty).
-bool TicketBefore(const std::vector<ListedName>& listed, std::string_view prefix, uid_t self,
-                  std::string_view own);
-
-// Holds a ticket of this process's scope for as long as it lives.
+// Holds the lock of this process's scope for as long as it lives.
 class SingleInstance {
  public:
+  // The lock folder is looked for in the user's LockPlaces.
   SingleInstance() = default;
+  // The lock folder is looked for in these places only.
+  explicit SingleInstance(std::vector<LockPlace> places);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // True when an instance of the same user already holds the scope of
+  // True when an instance of the user already holds the scope of
   // `display` (and of the host's window, when there is one). Otherwise
   // holds the scope until this object goes; later calls give the same
   // answer without asking again.
   bool PrevInstance(uid_t uid, std::string_view display,
                     std::optional<std::string_view> hostWindow = std::nullopt);
 
-  // True while this object holds a ticket.
+  // True while this object holds a lock.
   bool Holds() const { return fd_ >= 0; }
 
  private:
-  bool Decide(uid_t uid, const std::string& prefix);
+  bool Decide(uid_t uid, const std::string& scope);
 
+  std::optional<std::vector<LockPlace>> places_;
   std::optional<bool> answer_;
   int fd_ = -1;
 };

@@ -724,6 +724,18 @@ class User(Closing):
         """True when the user may run the program at that path."""
         return subprocess.run(self.command(["test", "-x", path]), timeout=TOOL_TIMEOUT).returncode == 0
 
+    def runnable(self, binary):
+        """A path of the program that the user may run: its own, or where the
+        build lies out of the user's reach, a copy in the user's home."""
+        if self.can_run(binary):
+            return binary
+        folder = os.path.join(self.home, "bin")
+        os.makedirs(folder, exist_ok=True)
+        copy = os.path.join(folder, os.path.basename(binary))
+        shutil.copy2(binary, copy)
+        os.chown(folder, self.uid, self.gid)
+        return copy
+
     def processes(self):
         """The pids of every process that runs as the user now."""
         found = []
@@ -775,8 +787,26 @@ class UnixUser(User):
         """Ends the user's processes, then removes the user and its home."""
         try:
             super().close()
+            self._remove_left_in_tmp()
         finally:
             self._remove(self.name)
+
+    def _remove_left_in_tmp(self):
+        """Removes what the user left directly under /tmp (the saver's lock
+        folder, when the user had no runtime folder), its home aside."""
+        for name in os.listdir("/tmp"):
+            path = os.path.join("/tmp", name)
+            try:
+                if os.lstat(path).st_uid != self.uid:
+                    continue
+                if not os.path.islink(path) and os.path.samefile(path, self.home):
+                    continue
+            except OSError:
+                continue
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path, ignore_errors=True)
+            else:
+                os.unlink(path)
 
     @staticmethod
     def _remove(name):

@@ -1,65 +1,99 @@
 #!/usr/bin/python3
-"""Another local user and the saver's previous-instance names: a user that
-the test makes listens on every name of our scope that can be known
-beforehand and fills the connection queues of the names it sees. The saver
-still runs when none of ours does (it is not made to believe that an
-instance runs), and a second start still ends at once while one runs (two
-are never made to run)."""
+"""Another local user and the saver's previous-instance lock: a user that
+the test makes opens and closes listening sockets and files around what
+the saver holds, and tries to reach its lock, while second starts are tried
+beside a running saver: none runs, and nothing of the lock can be reached.
+Where the other user squats the saver's folder under /tmp, the saver runs
+all the same and says why in one line."""
 import os
-import signal
+import re
+import shutil
+import stat
 import subprocess
 import unittest
 
 import harness
 
-# The other user's program: it listens on the names it is given, then, on a
-# line "flood" on its standard input, connects to every listening name of
-# the scope that the kernel shows until each queue is full, and keeps all
-# of it open until its standard input ends.
+# The other user's program: until a line comes on its standard input, it
+# opens and closes listening sockets (on the abstract names that savers
+# once used, and on others), makes, locks and removes a file of the lock's
+# name where it may write, and tries to list the saver's lock folder and to
+# open and look at its lock file. Then it says how many rounds it made and
+# what it reached.
 INTRUDER = r"""
-import os, resource, socket, sys
+import fcntl, os, random, resource, select, socket, sys
+folder, lock, uid = sys.argv[1], sys.argv[2], sys.argv[3]
 soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))  # room for a queue of thousands
-prefix = sys.argv[1]
-held = []
-for name in sys.argv[2:]:
+resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+beside = os.path.join("/tmp", "intruder-%d-%s" % (os.getuid(), os.path.basename(lock)))
+reached = []
+made = 0
+def listener():
+    global made
+    made += 1
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    name = "tovarin/%s/%016x/t/%016x" % (uid, made, made) if made % 2 else "%s-%d" % (lock, made)
     s.bind("\0" + name)
     s.listen(4)
-    held.append(s)
+    return s
+def attempt(what, action):
+    try:
+        action()
+        reached.append(what)
+    except OSError:
+        pass  # refused, as it must be
+pool = [listener() for _ in range(min(4000, hard - 100))]
 print("ready", flush=True)
-for line in sys.stdin:
-    if line.strip() != "flood":
-        continue
-    mine = {"@" + name for name in sys.argv[2:]}
-    full = 0
-    with open("/proc/net/unix") as table:
-        names = [row.split()[-1] for row in table.read().splitlines()[1:] if len(row.split()) > 7]
-    for name in names:
-        if not name.startswith("@" + prefix) or name in mine:
-            continue
-        for _ in range(100000):
-            try:
-                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            except OSError:
-                break  # no descriptors left
-            s.setblocking(False)
-            try:
-                s.connect("\0" + name[1:])
-            except BlockingIOError:
-                s.close()
-                full += 1
-                break
-            except OSError:
-                s.close()
-                break
-            held.append(s)
-    print("flooded", full, flush=True)
+rounds = 0
+while not select.select([sys.stdin], [], [], 0)[0]:
+    for i in random.sample(range(len(pool)), 200):
+        pool[i].close()
+        pool[i] = listener()
+    fd = os.open(beside, os.O_CREAT | os.O_RDWR, 0o666)
+    fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    os.close(fd)
+    os.unlink(beside)
+    attempt("listed the folder", lambda: os.listdir(folder))
+    attempt("opened the lock", lambda: os.close(os.open(lock, os.O_RDONLY)))
+    attempt("looked at the lock", lambda: os.stat(lock))
+    attempt("made a file in the folder", lambda: os.close(os.open(os.path.join(folder, "x"), os.O_CREAT | os.O_RDWR)))
+    rounds += 1
+print("rounds", rounds, "reached", len(reached), "|".join(sorted(set(reached))), flush=True)
 """
 
+LOCK_NAME = re.compile(r"tovarin-[0-9a-f]{16}")
 
-def names_of(pid):
-    """The abstract names that the kernel shows for the sockets of a process."""
+
+def lock_files_of(pid):
+    """The lock files that a process holds open."""
+    found = []
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        if LOCK_NAME.fullmatch(os.path.basename(target)):
+            found.append(target)
+    return found
+
+
+def saver_of(user, binary):
+    """The pid of the one saver that runs as the user (runuser starts it as
+    a child of its own)."""
+    found = []
+    for pid in user.processes():
+        try:
+            if os.readlink(f"/proc/{pid}/exe") == binary:
+                found.append(pid)
+        except OSError:
+            pass
+    if len(found) != 1:
+        raise AssertionError(f"savers of {user.name}: {found}")
+    return found[0]
+
+
+def socket_names_of(pid):
+    """The names that the kernel shows for the sockets of a process."""
     inodes = set()
     for fd in os.listdir(f"/proc/{pid}/fd"):
         try:
@@ -70,56 +104,119 @@ def names_of(pid):
             inodes.add(target[len("socket:["):-1])
     with open("/proc/net/unix") as table:
         rows = [row.split() for row in table.read().splitlines()[1:]]
-    return [row[7][1:] for row in rows if len(row) > 7 and row[6] in inodes and row[7].startswith("@tovarin/")]
+    return [row[7] for row in rows if len(row) > 7 and row[6] in inodes]
 
 
-def name_listed(name):
-    """True while the kernel shows a socket of that abstract name."""
-    with open("/proc/net/unix") as table:
-        return any(row.split()[-1] == "@" + name for row in table.read().splitlines()[1:] if len(row.split()) > 7)
+def remove(path):
+    """Removes a file, a link or a folder with all it holds, if it is there."""
+    if os.path.islink(path) or os.path.isfile(path):
+        os.unlink(path)
+    elif os.path.isdir(path):
+        shutil.rmtree(path)
 
 
 class AnotherUser(unittest.TestCase):
-    # The other user holds the lowest ticket and a choosing name of our
-    # scope that never goes: our saver runs all the same. Then it fills the
-    # queue of our saver's name: a second start still ends at once, with
-    # nothing shown, and the first runs on.
-    def test_cannot_fake_an_instance_nor_make_two_run(self):
-        with harness.UnixUser("tovarin-desk1") as user, harness.XServer() as x:
-            # The scope's prefix, as the name that a first saver holds shows it.
-            first = x.start(harness.BINARY, "/s")
-            x.wait_for_window("Form1", program=first)
-            names = names_of(first.popen.pid)
-            self.assertEqual(len(names), 1, names)
-            prefix = names[0].rsplit("/", 2)[0] + "/"
-            os.kill(first.popen.pid, signal.SIGKILL)
-            first.wait()
-            harness.wait_until(lambda: not name_listed(names[0]), what="the killed saver's name to go")
-
-            intruder = user.start(["/usr/bin/python3", "-c", INTRUDER, prefix,
-                                   prefix + "t/0000000000000000", prefix + "c/0000000000000000"],
-                                  x.display, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-            self.assertEqual(intruder.stdout.readline().decode().strip(), "ready")
-
+    # While the other user churns sockets and files around the saver's
+    # lock and tries to reach it, second starts beside the running saver
+    # each end at once with nothing shown, and the other user reaches none
+    # of it. The lock is one 0600 file in a 0700 folder of ours, and the
+    # saver holds no named socket that anyone could list.
+    def test_cannot_reach_the_lock_nor_make_two_run(self):
+        with harness.UnixUser("tovarin-inst1") as user, harness.XServer() as x:
             saver = x.start(harness.BINARY, "/s")
             x.wait_for_window("Form1", program=saver)
+            locks = lock_files_of(saver.popen.pid)
+            self.assertEqual(len(locks), 1, locks)
+            lock = locks[0]
+            folder = os.path.dirname(lock)
+            info = os.stat(folder)
+            self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode)), (os.getuid(), 0o700), folder)
+            info = os.lstat(lock)
+            self.assertTrue(stat.S_ISREG(info.st_mode))
+            self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode)), (os.getuid(), 0o600), lock)
+            self.assertEqual([n for n in socket_names_of(saver.popen.pid) if "tovarin" in n], [])
 
-            intruder.stdin.write(b"flood\n")
-            intruder.stdin.flush()
+            intruder = user.start(["/usr/bin/python3", "-c", INTRUDER, folder, lock, str(os.getuid())],
+                                  x.display, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+            self.assertEqual(intruder.stdout.readline().decode().strip(), "ready")
+            try:
+                for attempt in range(30):
+                    second = x.start(harness.BINARY, "/s")
+                    self.assertEqual(second.wait(), 0, f"start {attempt}: {second.stderr}")
+                    self.assertEqual(second.stdout + second.stderr, "", f"start {attempt}")
+                together = x.start_together(harness.BINARY, "/s", count=4)
+                for second in together:
+                    self.assertEqual(second.wait(), 0, second.stderr)
+                    self.assertEqual(second.stdout + second.stderr, "")
+            finally:
+                intruder.stdin.write(b"stop\n")
+                intruder.stdin.close()
             said = intruder.stdout.readline().decode().split()
-            self.assertEqual(said[:1], ["flooded"])
-            self.assertGreaterEqual(int(said[1]), 1, "the queue of our saver's name did not fill")
-
-            second = x.start(harness.BINARY, "/s")
-            self.assertEqual(second.wait(), 0, second.stderr)
-            self.assertEqual(second.stdout + second.stderr, "")
-            self.assertEqual(len(x.mapped_windows("Form1")), 1)
-            self.assertTrue(saver.running())
-            x.key("a")
-            self.assertEqual(saver.wait(), 0, saver.stderr)
-            intruder.stdin.close()
             intruder.wait(timeout=harness.TOOL_TIMEOUT)
             intruder.stdout.close()
+            self.assertEqual(said[:1], ["rounds"], said)
+            self.assertGreaterEqual(int(said[1]), 1, "the other user made no round")
+            self.assertEqual(said[2:4], ["reached", "0"], said)
+
+            self.assertEqual(len(x.mapped_windows("Form1")), 1)
+            self.assertTrue(saver.running())
+            self.assertEqual(lock_files_of(saver.popen.pid), [lock])
+            x.key("a")
+            self.assertEqual(saver.wait(), 0, saver.stderr)
+
+    # The saver run by a user without a runtime folder falls back to
+    # /tmp/tovarin-<uid>. Where another user got there first (a folder of
+    # its own, or a link to one), the saver makes nothing in it, runs, and
+    # says why in one line. Once the squat is gone it makes the folder
+    # itself, 0700, and a second start beside it ends at once.
+    def test_squatted_fallback_folder(self):
+        with harness.UnixUser("tovarin-inst2") as owner, harness.UnixUser("tovarin-inst3") as squatter, \
+                harness.XServer() as x:
+            if os.path.exists(f"/run/user/{owner.uid}"):
+                self.skipTest(f"the user {owner.name} has a runtime folder: the fallback is not used")
+            binary = owner.runnable(harness.BINARY)
+            place = f"/tmp/tovarin-{owner.uid}"
+            theirs = os.path.join(squatter.home, "theirs")
+
+            def start():
+                return harness.Program(owner.start([binary, "/s"], x.display,
+                                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE))
+
+            remove(place)
+            try:
+                for squat, reason in ((["mkdir", "-m", "0777", place], "belongs to another user"),
+                                      (["ln", "-s", theirs, place], "is a symbolic link")):
+                    with self.subTest(squat=squat[0]):
+                        self.assertEqual(squatter.run(["mkdir", "-p", "-m", "0777", theirs], x.display)[0], 0)
+                        code, said = squatter.run(squat, x.display)
+                        self.assertEqual(code, 0, said)
+                        saver = start()
+                        x.wait_for_window("Form1", program=saver)
+                        self.assertEqual(lock_files_of(saver_of(owner, binary)), [])
+                        self.assertEqual(os.listdir(theirs), [])
+                        self.assertEqual(os.listdir(place), [])
+                        x.key("a")
+                        self.assertEqual(saver.wait(), 0, saver.stderr)
+                        self.assertEqual(saver.stderr.count("\n"), 1, saver.stderr)
+                        self.assertRegex(saver.stderr, rf'^tovarin: no private folder for the one-instance lock '
+                                                       rf'\(.*"{place}" {reason}\): running without it\n$')
+                        remove(place)
+
+                saver = start()
+                x.wait_for_window("Form1", program=saver)
+                info = os.lstat(place)
+                self.assertTrue(stat.S_ISDIR(info.st_mode))
+                self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode)), (owner.uid, 0o700))
+                self.assertEqual([os.path.dirname(p) for p in lock_files_of(saver_of(owner, binary))], [place])
+                second = start()
+                self.assertEqual(second.wait(), 0, second.stderr)
+                self.assertEqual(second.stdout + second.stderr, "")
+                self.assertEqual(len(x.mapped_windows("Form1")), 1)
+                x.key("a")
+                self.assertEqual(saver.wait(), 0, saver.stderr)
+                self.assertEqual(saver.stdout + saver.stderr, "")
+            finally:
+                remove(place)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Whatever the environment holds, the saver opens no file for writing
-outside the OpenGL driver's shader disk cache, starts no other program and
+outside the OpenGL driver's shader disk cache, makes no file but its
+previous-instance lock in the runtime folder, starts no other program and
 prints nothing on standard output: the real binary under strace -f, with
 every variable set that is known to make one of the libraries under it
 write a file, print or start a helper. The shader cache is on, in the
@@ -20,13 +21,17 @@ TRACED = "trace=open,openat,openat2,creat,execve"
 WRITING = re.compile(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND")
 # The path that a traced call names: its first quoted argument.
 PATH = re.compile(r'"((?:[^"\\]|\\.)*)"')
+# The one file that the saver makes itself: its previous-instance lock, in
+# the runtime folder, created empty and opened read-only.
+INSTANCE_LOCK = re.compile(r'^\d+\s+openat\(\d+, "(tovarin-[0-9a-f]{16})", O_RDONLY\|O_CREAT\|O_NONBLOCK\|O_NOFOLLOW\|O_CLOEXEC, 0600\) = \d+$')
 
 
-def hostile_environment(x, folder):
+def hostile_environment(x, folder, runtime):
     """The display's environment with every known writer switched on; files
-    and folders that they would write all lie in `folder`."""
+    and folders that they would write all lie in `folder`; the runtime
+    folder is `runtime`."""
     named = lambda name: os.path.join(folder, name)
-    env = dict(x.env)
+    env = dict(x.env, XDG_RUNTIME_DIR=runtime)
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)  # libdbus would start a bus daemon
     env.update({
         "HOME": named("home"),
@@ -81,8 +86,9 @@ def cache_files(cache):
 class QuietEnvironment(unittest.TestCase):
     # The saver (ended by a key) and the about box (ended by its button):
     # exit code 0, nothing on standard output, no program started, no open
-    # of a file for writing outside the shader cache folder, and no file
-    # outside it made or changed. The saver's frames fill the cache, in the
+    # of a file for writing outside the shader cache folder but the
+    # instance lock's in the runtime folder, and no file outside them made
+    # or changed. The saver's frames fill the cache, in the
     # folder MESA_SHADER_CACHE_DIR names or else in XDG_CACHE_HOME; the
     # about box draws nothing and writes nothing at all.
     def test_hostile_environment_writes_nothing(self):
@@ -96,12 +102,13 @@ class QuietEnvironment(unittest.TestCase):
         ]
         for switch, named_cache, fills in cases:
             with self.subTest(switch=switch, named_cache=named_cache), harness.XServer() as x, \
-                    tempfile.TemporaryDirectory(prefix="tovarin-quiet-") as folder:
+                    tempfile.TemporaryDirectory(prefix="tovarin-quiet-") as folder, \
+                    tempfile.TemporaryDirectory(prefix="tovarin-quiet-runtime-") as runtime:
                 os.mkdir(os.path.join(folder, "home"))
                 os.mkdir(os.path.join(folder, "cache"))
                 with open(os.path.join(folder, "dials"), "w") as dials:
                     dials.write("a file that is not a serial device\n")
-                env = hostile_environment(x, folder)
+                env = hostile_environment(x, folder, runtime)
                 if named_cache:
                     cache = env["MESA_SHADER_CACHE_DIR"]
                 else:
@@ -127,6 +134,11 @@ class QuietEnvironment(unittest.TestCase):
                         os.unlink(trace)
                 writes = [c for c in calls if "open" in c.split("(")[0] or "creat(" in c
                           if WRITING.search(c) and "ENOENT" not in c]
+                locks = [INSTANCE_LOCK.match(c).group(1) for c in writes if INSTANCE_LOCK.match(c)]
+                self.assertEqual(len(locks), 1, writes)
+                self.assertEqual(os.listdir(runtime), locks, "the lock is the runtime folder's one file")
+                self.assertEqual(os.path.getsize(os.path.join(runtime, locks[0])), 0)
+                writes = [c for c in writes if not INSTANCE_LOCK.match(c)]
                 outside = [c for c in writes if not (PATH.search(c) and within(PATH.search(c).group(1), cache))]
                 self.assertEqual(outside, [], "files opened for writing outside the shader cache")
                 starts = [c for c in calls if "execve(" in c and "resumed" not in c]

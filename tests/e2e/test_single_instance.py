@@ -28,14 +28,16 @@ class SingleInstance(unittest.TestCase):
             x.key("a")
             self.assertEqual(first.wait(), 0, first.stderr)
 
-    # The display spelled another way is the same display: ":N.0", the
-    # second screen's ":N.1", "unix:N.0" and ":0N" all find the running saver.
+    # The display spelled another way is the same X server: ":N.0", the
+    # second screen's ":N.1", "unix:N.0", ":0N", and what Xlib also reads as
+    # display N (": N", ":+N", "unix/:N", N + 2^32) all find the running saver.
     def test_every_spelling_of_the_display_is_one_scope(self):
         with harness.XServer() as x:
             first = x.start(harness.BINARY, "/s")
             x.wait_for_window("Form1", program=first)
             number = x.display.lstrip(":")
-            for spelling in (f":{number}.0", f":{number}.1", f"unix:{number}.0", f"unix:{number}", f":0{number}"):
+            for spelling in (f":{number}.0", f":{number}.1", f"unix:{number}.0", f"unix:{number}", f":0{number}",
+                             f": {number}", f":+{number}", f"unix/:{number}", f":{int(number) + 2**32}"):
                 with self.subTest(display=spelling):
                     second = x.start(harness.BINARY, "/s", env=dict(x.env, DISPLAY=spelling))
                     self.assertEqual(second.wait(), 0, second.stderr)

@@ -1,22 +1,19 @@
-// The previous-instance test: names in the abstract unix-socket namespace,
-// scoped per user and display (or host window), found again through the
-// kernel's list of sockets, and only counted when the kernel says they are
-// the user's own.
+// The previous-instance test: a lock on a file per scope (X server, or
+// host window) in a folder that only the user can reach, taken with
+// LOCK_EX | LOCK_NB and dropped by the kernel with the process.
 #include "platform/sdl/single_instance.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <cstddef>
-#include <cstring>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <latch>
 #include <memory>
 #include <string>
@@ -26,40 +23,44 @@
 namespace tovarin {
 namespace {
 
-// A display name that no other test (and no real session) uses, so that
-// tests running side by side never meet.
-std::string PrivateDisplay(const char* what) {
-  return "test-" + std::to_string(getpid()) + "-" + what + ":0";
-}
-
-// The prefix of the names of a private display's scope for our own user.
-std::string PrivatePrefix(const std::string& display) {
-  return ScopePrefix(getuid(), InstanceScope(display, std::nullopt));
-}
-
-// The socket address of an abstract name, and its length.
-socklen_t AbstractAddress(const std::string& name, sockaddr_un& address) {
-  std::memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-}
-
-// A socket bound to a name, listening when asked to; -1 when the name is taken.
-int BindName(const std::string& name, int type = SOCK_STREAM, bool listening = false) {
-  const int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
-  sockaddr_un address;
-  const socklen_t length = AbstractAddress(name, address);
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
-      (listening && listen(fd, 4) != 0)) {
-    close(fd);
-    return -1;
+// A fresh folder of this test's own (0700), removed with all it holds.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tovarin-instance-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
-  return fd;
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// The one place of a private folder: tests never meet the real lock folder.
+std::vector<LockPlace> Only(const std::string& path) { return {{path, false}}; }
+
+// The paths of this process's open files that lie under `folder`.
+std::vector<std::string> OpenFilesUnder(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.rfind(folder + "/", 0) == 0) found.push_back(target);
+  }
+  return found;
 }
 
-// The scope's display part: every spelling of one server's display is one
-// scope, screens included; other texts are kept as they stand.
+// Every spelling that reaches one X server is one scope: the local server
+// by the number that the X library connects to, whatever it tolerates
+// around it; TCP displays by host and number; a name that reaches no
+// server stays as it stands.
 TEST(SingleInstance, DisplayScope) {
   struct Case {
     const char* display;
@@ -74,11 +75,30 @@ TEST(SingleInstance, DisplayScope) {
       {"unix:300", ":300"},
       {":0300", ":300"},
       {":00", ":0"},
-      {"localhost:10.0", "localhost:10"},  // a forwarded display is another server
+      // What the X library reads as display 341, and so reaches its server.
+      {": 341", ":341"},
+      {":+341", ":341"},
+      {"unix/:341", ":341"},
+      {"unix/unix:341", ":341"},
+      {"unix/localhost:341", ":341"},  // the protocol "unix" is the local socket, whatever the host
+      {":4294967637", ":341"},         // 2^32 + 341: the library's number wraps
+      {":341.+1", ":341"},
+      // TCP: another server than the local one; a host name knows no case.
+      {"localhost:10.0", "localhost:10"},
+      {"LocalHost:010", "localhost:10"},
+      {"tcp/localhost:10", "localhost:10"},
+      {"inet6/localhost:10", "localhost:10"},
       {"host.example:1", "host.example:1"},
-      {"node::0", "node::0"},  // DECnet
+      {"[::1]:3", "[::1]:3"},
+      {"node::0", "node::0"},  // DECnet's spelling: the library tries a host "node:"
+      // Names that reach no server.
+      {"tcp/:10", "tcp/:10"},
+      {"ftp/:10", "ftp/:10"},
+      {"ftp/host:10", "ftp/host:10"},
       {":1.x", ":1.x"},
       {":1.", ":1."},
+      {":341 ", ":341 "},
+      {":0x10", ":0x10"},
       {":", ":"},
       {":x", ":x"},
       {"", ""},
@@ -93,6 +113,7 @@ TEST(SingleInstance, InstanceScopePerHostWindow) {
   EXPECT_EQ(byHand, ":5");
   EXPECT_EQ(InstanceScope("unix:5.0", "0x2a"), InstanceScope(":5", "42"));
   EXPECT_EQ(InstanceScope(":5", "0X2A"), InstanceScope(":5", "0x2a"));
+  EXPECT_EQ(InstanceScope(": 5", "0x2a"), InstanceScope(":5", "0x2a"));
   EXPECT_NE(InstanceScope(":5", "0x2a"), byHand);
   EXPECT_NE(InstanceScope(":5", "0x2a"), InstanceScope(":5", "0x2b"));
   EXPECT_NE(InstanceScope(":5", "0x2a"), InstanceScope(":6", "0x2a"));
@@ -100,93 +121,132 @@ TEST(SingleInstance, InstanceScopePerHostWindow) {
   EXPECT_NE(InstanceScope(":5", ""), byHand);
 }
 
-// Prefixes differ by user and by scope, and leave room for a token in a
-// socket address.
-TEST(SingleInstance, PrefixesPerUserAndScope) {
-  const std::string base = ScopePrefix(1000, ":0");
-  EXPECT_NE(base, ScopePrefix(1001, ":0"));
-  EXPECT_NE(base, ScopePrefix(1000, ":1"));
-  EXPECT_NE(base, ScopePrefix(1000, ""));
-  EXPECT_EQ(base.find('\0'), std::string::npos);
-  const std::string longest =
-      ScopePrefix(4294967294u, std::string(500, 'x')) + std::string(kTicketPart) + "0123456789abcdef";
-  EXPECT_LT(longest.size(), sizeof(sockaddr_un{}.sun_path) - 1);
-}
-
-// The two rules of a start, on lists as the kernel gives them: only the
-// user's own names count; a ticket ranks by its token.
-TEST(SingleInstance, ChoosingAndTicketRules) {
-  const std::string p = "tovarin/7/00/";
-  const std::string mine = p + "t/5555555555555555";
-  const std::string choosing = p + "c/1111111111111111";
-  struct Case {
-    std::vector<ListedName> listed;
-    bool otherChoosing;
-    bool ticketBefore;
-    bool anyTicket;
-  } cases[] = {
-      {{}, false, false, false},
-      {{{mine, 7}}, false, false, true},
-      {{{mine, 7}, {choosing, 7}}, false, false, true},  // our own choosing name
-      {{{p + "c/2222222222222222", 7}}, true, false, false},
-      {{{p + "c/2222222222222222", 8}}, false, false, false},  // another user's never waits us
-      {{{p + "t/0000000000000000", 7}}, false, true, true},
-      {{{p + "t/0000000000000000", 8}}, false, false, false},  // another user's never counts
-      {{{p + "t/ffffffffffffffff", 7}}, false, false, true},
-      {{{p + "t/0", 7}}, false, false, true},                           // not a token of ours
-      {{{"tovarin/7/01/t/0000000000000000", 7}}, false, false, false},  // another scope
-  };
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    EXPECT_EQ(OtherStartChoosing(c.listed, p, 7, choosing), c.otherChoosing) << i;
-    EXPECT_EQ(TicketBefore(c.listed, p, 7, mine), c.ticketBefore) << i;
-    EXPECT_EQ(TicketBefore(c.listed, p, 7, {}), c.anyTicket) << i;
+// Lock file names differ by scope and have one short form that holds
+// nothing of the scope's text.
+TEST(SingleInstance, LockFileNames) {
+  const std::string name = LockFileName(":0");
+  EXPECT_NE(name, LockFileName(":1"));
+  EXPECT_NE(name, LockFileName(":0 window 0x2a"));
+  EXPECT_NE(name, LockFileName(""));
+  for (const std::string& scope :
+       {std::string(":0"), std::string("host.example:1"), std::string(5000, '/')}) {
+    const std::string n = LockFileName(scope);
+    ASSERT_EQ(n.size(), 24u) << scope;
+    EXPECT_EQ(n.substr(0, 8), "tovarin-");
+    EXPECT_EQ(n.find_first_not_of("0123456789abcdef", 8), std::string::npos) << n;
   }
 }
 
-// The kernel's list holds a listening socket of ours with our user, and
-// neither a socket that only bound its name nor a datagram socket.
-TEST(SingleInstance, ListShowsListenersWithTheirUser) {
-  const std::string prefix = PrivatePrefix(PrivateDisplay("list"));
-  const int listening = BindName(prefix + "t/a", SOCK_STREAM, true);
-  const int bound = BindName(prefix + "t/b");
-  const int datagram = BindName(prefix + "t/c", SOCK_DGRAM);
-  ASSERT_GE(listening, 0);
-  ASSERT_GE(bound, 0);
-  ASSERT_GE(datagram, 0);
-  const auto listed = ListListeningNames(prefix);
-  ASSERT_TRUE(listed.has_value()) << "the kernel's socket list (sock_diag) cannot be read";
-  ASSERT_EQ(listed->size(), 1u);
-  EXPECT_EQ((*listed)[0].name, prefix + "t/a");
-  EXPECT_EQ((*listed)[0].uid, getuid());
-  for (int fd : {listening, bound, datagram}) close(fd);
+// The runtime folder first, then the session's usual one, then a folder
+// of the user's own under /tmp that the saver makes.
+TEST(SingleInstance, LockPlacesInOrder) {
+  const std::vector<LockPlace> withRuntime = LockPlaces(1000, "/run/user/1000/x");
+  ASSERT_EQ(withRuntime.size(), 3u);
+  EXPECT_EQ(withRuntime[0].path, "/run/user/1000/x");
+  EXPECT_FALSE(withRuntime[0].create);
+  EXPECT_EQ(withRuntime[1].path, "/run/user/1000");
+  EXPECT_FALSE(withRuntime[1].create);
+  EXPECT_EQ(withRuntime[2].path, "/tmp/tovarin-1000");
+  EXPECT_TRUE(withRuntime[2].create);
+  for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+    const std::vector<LockPlace> without = LockPlaces(4294967294u, unset);
+    ASSERT_EQ(without.size(), 2u);
+    EXPECT_EQ(without[0].path, "/run/user/4294967294");
+    EXPECT_EQ(without[1].path, "/tmp/tovarin-4294967294");
+  }
 }
 
-// The first holder runs; a second one of the same user and display sees
-// it, however the display is spelled; another display, another user or a
-// host's window does not; once the first is gone, the scope is free again.
+// Only a real folder of the user's own with mode 0700 is used; one that
+// the place lets the saver make is made 0700 whatever the umask says.
+TEST(SingleInstance, PrivateFolderCheck) {
+  TempFolder base;
+  ASSERT_FALSE(base.path().empty());
+  const std::string good = base / "good";
+  ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
+  for (const auto& [name, mode] :
+       {std::pair{"open", 0755}, std::pair{"group", 0770}, std::pair{"closed", 0500}}) {
+    ASSERT_EQ(mkdir((base / name).c_str(), 0700), 0);
+    ASSERT_EQ(chmod((base / name).c_str(), mode), 0);
+  }
+  ASSERT_EQ(symlink(good.c_str(), (base / "link").c_str()), 0);
+  ASSERT_EQ(close(open((base / "file").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)), 0);
+
+  struct Case {
+    std::string path;
+    bool create;
+    uid_t uid;
+    const char* why;  // null: the folder is used
+  } cases[] = {
+      {good, false, getuid(), nullptr},
+      {good, true, getuid(), nullptr},
+      {good, false, getuid() + 1, "belongs to another user"},
+      {base / "open", false, getuid(), "has mode 0755, not 0700"},
+      {base / "open", true, getuid(), "has mode 0755, not 0700"},  // a folder found is never changed
+      {base / "group", false, getuid(), "has mode 0770, not 0700"},
+      {base / "closed", false, getuid(), "has mode 0500, not 0700"},
+      {base / "link", false, getuid(), "is a symbolic link"},
+      {base / "link", true, getuid(), "is a symbolic link"},
+      {base / "file", false, getuid(), "is not a folder"},
+      {base / "missing", false, getuid(), "is missing"},
+      {base / "missing/below", true, getuid(), "No such file or directory"},
+      {"relative/path", true, getuid(), "is not an absolute path"},
+      {"", false, getuid(), "is not an absolute path"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    const int fd = OpenPrivateFolder({c.path, c.create}, c.uid, why);
+    if (c.why == nullptr) {
+      EXPECT_GE(fd, 0) << c.path << ": " << why;
+      EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << c.path;
+    } else {
+      EXPECT_EQ(fd, -1) << c.path;
+      EXPECT_NE(why.find(c.why), std::string::npos) << c.path << ": " << why;
+      EXPECT_NE(why.find('"'), std::string::npos) << "the path is quoted: " << why;
+    }
+    if (fd >= 0) close(fd);
+  }
+  EXPECT_FALSE(std::filesystem::exists(base / "missing")) << "a place that may not be made is not made";
+
+  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0277}, mode_t{0777}}) {
+    const std::string made = base / ("made" + std::to_string(mask));
+    const mode_t old = umask(mask);
+    std::string why;
+    const int fd = OpenPrivateFolder({made, true}, getuid(), why);
+    umask(old);
+    EXPECT_GE(fd, 0) << mask << ": " << why;
+    struct stat info {};
+    ASSERT_EQ(stat(made.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << mask;
+    if (fd >= 0) close(fd);
+  }
+}
+
+// The first holder runs; a second one of the same scope sees it, however
+// the display is spelled; another display or a host's window does not;
+// once the first is gone, the scope is free again.
 TEST(SingleInstance, SecondHolderSeesTheFirst) {
-  const std::string number = std::to_string(100000 + getpid() % 100000);
-  const std::string display = ":" + number;
-  auto first = std::make_unique<SingleInstance>();
+  TempFolder folder;
+  const std::string display = ":341";
+  auto first = std::make_unique<SingleInstance>(Only(folder.path()));
   EXPECT_FALSE(first->PrevInstance(getuid(), display));
   EXPECT_TRUE(first->Holds());
   EXPECT_FALSE(first->PrevInstance(getuid(), display)) << "the same answer when asked again";
 
-  for (const std::string& spelling : {display, display + ".1", "unix:" + number + ".0", ":0" + number}) {
-    SingleInstance second;
+  for (const char* spelling :
+       {":341.1", "unix:341.0", ":0341", ": 341", ":+341", "unix/:341", ":4294967637"}) {
+    SingleInstance second(Only(folder.path()));
     EXPECT_TRUE(second.PrevInstance(getuid(), spelling)) << spelling;
     EXPECT_FALSE(second.Holds());
   }
-  SingleInstance otherDisplay;
-  EXPECT_FALSE(otherDisplay.PrevInstance(getuid(), display + "1"));
-  SingleInstance otherUser;
-  EXPECT_FALSE(otherUser.PrevInstance(getuid() + 1, display));
-  SingleInstance hosted;
+  for (const char* other : {":3410", ":342", "localhost:341"}) {
+    SingleInstance otherServer(Only(folder.path()));
+    EXPECT_FALSE(otherServer.PrevInstance(getuid(), other)) << other;
+  }
+  SingleInstance hosted(Only(folder.path()));
   EXPECT_FALSE(hosted.PrevInstance(getuid(), display, "0x400001")) << "a host's window is a scope of its own";
 
   first.reset();
-  SingleInstance afterwards;
+  SingleInstance afterwards(Only(folder.path()));
   EXPECT_FALSE(afterwards.PrevInstance(getuid(), display));
   EXPECT_TRUE(afterwards.Holds());
 }
@@ -194,71 +254,51 @@ TEST(SingleInstance, SecondHolderSeesTheFirst) {
 // Under a host: one saver per host window, any number of windows at once,
 // beside a saver started by hand.
 TEST(SingleInstance, OnePerHostWindow) {
-  const std::string display = PrivateDisplay("hosts");
-  SingleInstance byHand;
-  EXPECT_FALSE(byHand.PrevInstance(getuid(), display));
+  TempFolder folder;
+  SingleInstance byHand(Only(folder.path()));
+  EXPECT_FALSE(byHand.PrevInstance(getuid(), ":7"));
   std::vector<std::unique_ptr<SingleInstance>> savers;
   for (const char* window : {"0x400001", "0x400002", "0x600007"}) {
-    savers.push_back(std::make_unique<SingleInstance>());
-    EXPECT_FALSE(savers.back()->PrevInstance(getuid(), display, window)) << window;
+    savers.push_back(std::make_unique<SingleInstance>(Only(folder.path())));
+    EXPECT_FALSE(savers.back()->PrevInstance(getuid(), ":7", window)) << window;
   }
-  SingleInstance again;
-  EXPECT_TRUE(again.PrevInstance(getuid(), display, "4194305")) << "0x400001 written in decimal";
+  SingleInstance again(Only(folder.path()));
+  EXPECT_TRUE(again.PrevInstance(getuid(), ":7", "4194305")) << "0x400001 written in decimal";
 }
 
-// The ticket is held by a close-on-exec socket, so no program that the
-// saver starts inherits it, and it is the one socket left listening.
-TEST(SingleInstance, HolderIsCloseOnExec) {
-  const std::string display = PrivateDisplay("cloexec");
-  SingleInstance holder;
-  ASSERT_FALSE(holder.PrevInstance(getuid(), display));
-  int flagged = 0;
-  int sockets = 0;
-  for (int fd = 0; fd < 1024; ++fd) {
-    int type = 0;
-    socklen_t size = sizeof type;
-    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &type, &size) != 0 || type == 0) continue;
-    ++sockets;
-    if (fcntl(fd, F_GETFD) & FD_CLOEXEC) ++flagged;
-  }
-  EXPECT_EQ(sockets, 1);
-  EXPECT_EQ(flagged, 1);
-}
-
-// A start of ours that is still choosing when we look is waited for: when
-// it then takes a lower ticket it runs and we do not; with a higher one we
-// run.
-TEST(SingleInstance, StartThatIsChoosingIsWaitedFor) {
-  for (const char* token : {"0000000000000000", "ffffffffffffffff"}) {
-    const std::string display = PrivateDisplay(token);
-    const std::string prefix = PrivatePrefix(display);
-    const int choosing = BindName(prefix + "c/1234123412341234", SOCK_STREAM, true);
-    ASSERT_GE(choosing, 0);
-    int ticket = -1;
-    std::thread other([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      ticket = BindName(prefix + "t/" + token, SOCK_STREAM, true);
-      close(choosing);
-    });
-    SingleInstance ours;
-    const bool seen = ours.PrevInstance(getuid(), display);
-    other.join();
-    ASSERT_GE(ticket, 0);
-    const bool lower = token[0] == '0';
-    EXPECT_EQ(seen, lower) << token;
-    EXPECT_EQ(ours.Holds(), !lower) << token;
-    close(ticket);
+// The lock is one regular file, 0600, in the folder, held by a
+// close-on-exec descriptor, so no program that the saver starts inherits it.
+TEST(SingleInstance, HolderIsOneCloseOnExecFile) {
+  TempFolder folder;
+  const mode_t old = umask(0);
+  SingleInstance holder(Only(folder.path()));
+  const bool seen = holder.PrevInstance(getuid(), ":9");
+  umask(old);
+  ASSERT_FALSE(seen);
+  const std::vector<std::string> files = OpenFilesUnder(folder.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0], folder / LockFileName(":9"));
+  struct stat info {};
+  ASSERT_EQ(lstat(files[0].c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error).string() != files[0]) continue;
+    const int fd = std::stoi(entry.path().filename().string());
+    EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
   }
 }
 
 // Many starts at the same moment, again and again: exactly one runs.
 TEST(SingleInstance, SimultaneousStartsLeaveExactlyOne) {
   constexpr int kStarts = 6;
+  TempFolder folder;
   for (int round = 0; round < 20; ++round) {
-    const std::string display = PrivateDisplay(("together" + std::to_string(round)).c_str());
+    const std::string display = ":" + std::to_string(round);
     std::latch go(kStarts);
     std::vector<std::unique_ptr<SingleInstance>> starts;
-    for (int i = 0; i < kStarts; ++i) starts.push_back(std::make_unique<SingleInstance>());
+    for (int i = 0; i < kStarts; ++i) starts.push_back(std::make_unique<SingleInstance>(Only(folder.path())));
     std::atomic<int> running{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < kStarts; ++i) {
@@ -272,89 +312,143 @@ TEST(SingleInstance, SimultaneousStartsLeaveExactlyOne) {
   }
 }
 
-// Names that only look like ours (bound but not listening, datagram
-// sockets, our tokens' format) never count and never block.
-TEST(SingleInstance, LookalikeNamesDoNotCount) {
-  const std::string display = PrivateDisplay("lookalike");
-  const std::string prefix = PrivatePrefix(display);
-  std::vector<int> squatters = {
-      BindName(prefix + "t/0000000000000000"),
-      BindName(prefix + "t/0000000000000001", SOCK_DGRAM),
-      BindName(prefix + "c/0000000000000000"),
-  };
-  for (int fd : squatters) ASSERT_GE(fd, 0);
-  SingleInstance ours;
-  EXPECT_FALSE(ours.PrevInstance(getuid(), display));
-  EXPECT_TRUE(ours.Holds());
-  SingleInstance next;
-  EXPECT_TRUE(next.PrevInstance(getuid(), display)) << "and a later start still finds it";
-  for (int fd : squatters) close(fd);
-}
-
-// The holder's connection queue filled by anyone changes nothing: no start
-// ever connects to it.
-TEST(SingleInstance, FullConnectionQueueChangesNothing) {
-  const std::string display = PrivateDisplay("queue");
-  const std::string prefix = PrivatePrefix(display);
-  SingleInstance ours;
-  ASSERT_FALSE(ours.PrevInstance(getuid(), display));
-  const auto listed = ListListeningNames(prefix);
-  ASSERT_TRUE(listed && listed->size() == 1);
-  std::vector<int> callers;
-  for (int i = 0; i < 64; ++i) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_un address;
-    const socklen_t length = AbstractAddress((*listed)[0].name, address);
-    const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
-    callers.push_back(fd);
-    if (result != 0 && errno == EAGAIN) break;
-  }
-  ASSERT_LT(callers.size(), 64u) << "the queue did not fill";
-  SingleInstance next;
-  EXPECT_TRUE(next.PrevInstance(getuid(), display));
-  for (int fd : callers) close(fd);
-}
-
-// Another user who listens on every name of our scope that can be known
-// beforehand (the lowest ticket, a choosing name that never goes) neither
-// makes us believe that an instance runs nor makes two run (needs root, to
-// be that other user).
-TEST(SingleInstance, AnotherUsersNamesDoNotCount) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
-  const std::string display = PrivateDisplay("foreign");
-  const std::string prefix = PrivatePrefix(display);
+// A holder in another process counts; once it is killed with SIGKILL, the
+// kernel drops its lock and the next start runs.
+TEST(SingleInstance, KilledHolderNeverBlocks) {
+  TempFolder folder;
   int ready[2];
-  int release[2];
   ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // The other user: listens on our names until told to stop.
-    char byte = 0;
+    SingleInstance holder(Only(folder.path()));
+    const char answer = holder.PrevInstance(getuid(), ":11") ? 'n' : 'y';
+    if (write(ready[1], &answer, 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  char answer = 0;
+  ASSERT_EQ(read(ready[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'y');
+  {
+    SingleInstance beside(Only(folder.path()));
+    EXPECT_TRUE(beside.PrevInstance(getuid(), ":11"));
+  }
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  SingleInstance next(Only(folder.path()));
+  EXPECT_FALSE(next.PrevInstance(getuid(), ":11"));
+  EXPECT_TRUE(next.Holds());
+  close(ready[0]);
+  close(ready[1]);
+}
+
+// A place that fails its check, or whose lock file is not a plain file of
+// the user's own, is passed over for the next; every start passes it over
+// alike, so they still meet in the next place.
+TEST(SingleInstance, UnsafePlacesArePassedOver) {
+  TempFolder base;
+  const std::string wide = base / "open";
+  const std::string good = base / "good";
+  const std::string odd = base / "odd";
+  ASSERT_EQ(mkdir(wide.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(wide.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
+  // In `odd`, the lock file's name is taken by a link to a file elsewhere.
+  const std::string elsewhere = base / "elsewhere";
+  ASSERT_EQ(close(open(elsewhere.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), (odd + "/" + LockFileName(":13")).c_str()), 0);
+  const std::vector<LockPlace> places = {
+      {wide, false}, {base / "link-to-good", false}, {odd, false}, {good, false}};
+  ASSERT_EQ(symlink(good.c_str(), places[1].path.c_str()), 0);
+
+  SingleInstance first(places);
+  EXPECT_FALSE(first.PrevInstance(getuid(), ":13"));
+  ASSERT_TRUE(first.Holds());
+  EXPECT_EQ(OpenFilesUnder(base.path()), std::vector<std::string>{good + "/" + LockFileName(":13")});
+  EXPECT_FALSE(std::filesystem::exists(wide + "/" + LockFileName(":13")))
+      << "nothing made in a folder passed over";
+  const int other = open(elsewhere.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "the link's target is never locked";
+  close(other);
+  SingleInstance second(places);
+  EXPECT_TRUE(second.PrevInstance(getuid(), ":13"));
+}
+
+// Where no place is safe the saver runs, and says why in one line.
+TEST(SingleInstance, NoSafePlaceRunsAndSaysWhy) {
+  TempFolder base;
+  const std::string wide = base / "open";
+  ASSERT_EQ(mkdir(wide.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(wide.c_str(), 0777), 0);
+  const std::vector<LockPlace> places = {{base / "missing", false}, {wide, true}};
+  for (int start = 0; start < 2; ++start) {
+    SingleInstance instance(places);
+    testing::internal::CaptureStderr();
+    const bool seen = instance.PrevInstance(getuid(), ":15");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(seen) << start;
+    EXPECT_FALSE(instance.Holds());
+    EXPECT_EQ(said, "tovarin: no private folder for the one-instance lock (\"" + base / "missing" +
+                        "\" is missing; \"" + wide + "\" has mode 0777, not 0700): running without it\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(wide)) << "nothing is made in a folder that others can reach";
+}
+
+// The user's own places, as the saver uses them: the lock lands in one of
+// them, in a folder of the user's own with mode 0700.
+TEST(SingleInstance, DefaultPlaces) {
+  // A scope that no real session uses.
+  const std::string display = "test-" + std::to_string(getpid()) + ".invalid:0";
+  SingleInstance holder;
+  ASSERT_FALSE(holder.PrevInstance(getuid(), display));
+  ASSERT_TRUE(holder.Holds());
+  std::string held;
+  for (const LockPlace& place : LockPlaces(getuid(), std::getenv("XDG_RUNTIME_DIR"))) {
+    const std::string path = place.path + "/" + LockFileName(DisplayScope(display));
+    if (OpenFilesUnder(place.path) != std::vector<std::string>{path}) continue;
+    held = path;
+    struct stat info {};
+    ASSERT_EQ(stat(place.path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, getuid());
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    break;
+  }
+  EXPECT_FALSE(held.empty()) << "the lock is in none of the places";
+  SingleInstance second;
+  EXPECT_TRUE(second.PrevInstance(getuid(), display));
+  if (!held.empty()) unlink(held.c_str());  // the test leaves nothing behind
+}
+
+// Another user can neither list the lock folder nor open the lock file
+// (needs root, to be that other user).
+TEST(SingleInstance, AnotherUserCannotReachTheLock) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  TempFolder base;
+  const std::string folder = base / "locks";
+  std::string why;
+  const int fd = OpenPrivateFolder({folder, true}, getuid(), why);
+  ASSERT_GE(fd, 0) << why;
+  close(fd);
+  ASSERT_EQ(chmod(base.path().c_str(), 0755), 0);  // the way to it is open, as /tmp is
+  SingleInstance holder(Only(folder));
+  ASSERT_FALSE(holder.PrevInstance(getuid(), ":17"));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
     if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
-    for (const char* part : {"t/0000000000000000", "c/0000000000000000"}) {
-      if (BindName(prefix + part, SOCK_STREAM, true) < 0) _exit(3);
-    }
-    if (write(ready[1], "r", 1) != 1) _exit(4);
-    if (read(release[0], &byte, 1) < 0) _exit(5);
+    if (open(folder.c_str(), O_RDONLY | O_DIRECTORY) >= 0 || errno != EACCES) _exit(3);
+    const std::string lock = folder + "/" + LockFileName(":17");
+    if (open(lock.c_str(), O_RDONLY) >= 0 || errno != EACCES) _exit(4);
+    struct stat info {};
+    if (stat(lock.c_str(), &info) == 0 || errno != EACCES) _exit(5);
     _exit(0);
   }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  auto ours = std::make_unique<SingleInstance>();
-  EXPECT_FALSE(ours->PrevInstance(getuid(), display));
-  EXPECT_TRUE(ours->Holds());
-  SingleInstance next;
-  EXPECT_TRUE(next.PrevInstance(getuid(), display)) << "our own holder is found";
-  ours.reset();
-  SingleInstance afterwards;
-  EXPECT_FALSE(afterwards.PrevInstance(getuid(), display)) << "and once it is gone, nothing else counts";
-  ASSERT_EQ(write(release[1], "x", 1), 1);
   int status = 0;
-  waitpid(child, &status, 0);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
 }  // namespace
