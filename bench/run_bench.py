@@ -32,6 +32,10 @@ import threading
 import time
 import unittest
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+import harness  # noqa: E402  (the e2e harness: its private X servers and /proc readings)
+
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 # Every wait of the driver ends after at most this long.
 START_TIMEOUT_S = 15.0
@@ -53,8 +57,10 @@ def _kill_all():
     for proc in reversed(_children):
         if proc.poll() is None:
             try:
-                os.killpg(proc.pid, signal.SIGKILL)
-            except (ProcessLookupError, PermissionError):
+                os.killpg(proc.pid, signal.SIGKILL)  # it and what it started
+            except ProcessLookupError:
+                proc.kill()  # a process that leads no group of its own (the X server)
+            except PermissionError:
                 pass
             try:
                 proc.wait(timeout=5)
@@ -113,8 +119,7 @@ def intervals_ms(times):
 
 def cpu_ticks_from_stat(text):
     """utime + stime (clock ticks) from the text of /proc/PID/stat."""
-    # The command name may hold blanks and brackets: the fields follow the last ')'.
-    fields = text[text.rindex(")") + 2:].split()
+    fields = harness.parse_stat(text)
     return int(fields[11]) + int(fields[12])
 
 
@@ -198,40 +203,22 @@ def markdown(header, rows):
 
 
 class Xvfb:
-    """A private X server of the given size; its display number from -displayfd."""
+    """A private X server of the given size, started by the end-to-end
+    harness (tests/e2e/harness.py), with a key press that leaves at once."""
 
     def __init__(self, width, height):
         self.width, self.height = width, height
-        self.proc = None
+        self.server = None
         self.display = None
         self.xdotool = None
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
         try:
-            self.proc = _track(subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
-                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                start_new_session=True))
-            os.close(write_end)
-            write_end = -1
-            text = b""
-            deadline = time.monotonic() + START_TIMEOUT_S
-            while not text.endswith(b"\n"):
-                left = deadline - time.monotonic()
-                ready, _, _ = select.select([read_end], [], [], max(left, 0))
-                if not ready:
-                    raise BenchError("Xvfb did not say its display in time")
-                chunk = os.read(read_end, 64)
-                if not chunk:
-                    raise BenchError("Xvfb ended before it said its display")
-                text += chunk
-            self.display = ":" + text.decode().strip()
-        finally:
-            os.close(read_end)
-            if write_end >= 0:
-                os.close(write_end)
+            self.server = harness.XServer(screens=((self.width, self.height),), timeout=START_TIMEOUT_S)
+        except (TimeoutError, RuntimeError) as error:
+            raise BenchError(f"no private X server: {error}") from None
+        _track(self.server.process)
+        self.display = self.server.display
         return self
 
     def press_key(self):
@@ -261,7 +248,8 @@ class Xvfb:
             except (OSError, subprocess.TimeoutExpired):
                 pass
             stop(self.xdotool)
-        stop(self.proc)
+        if self.server is not None:
+            self.server.close()
 
 
 def stop(proc):
@@ -679,7 +667,7 @@ def build_tables(results):
                               "figure only", median(cold[(w, h)]["bare"]), median(cold[(w, h)]["ours"]), 0,
                               None))
     lat = results["latency"]
-    rows.append(table_row(f"key press to process gone, median ms", "<= 60",
+    rows.append(table_row("key press to process gone, median ms", "<= 60",
                           median(lat["baseline"]), median(lat["ours"]), 1, goal_at_most(60.0)))
     rows.append(table_row(f"key press to process gone, worst of {len(lat['ours'])}, ms", "<= 110",
                           max(lat["baseline"]), max(lat["ours"]), 1, goal_at_most(110.0)))

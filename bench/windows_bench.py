@@ -27,7 +27,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "windows"))
 import wine_harness  # noqa: E402
-import harness  # noqa: E402  (tests/e2e, through wine_harness)
+import harness  # noqa: E402  (tests/e2e, through wine_harness: its /proc readings)
 from Xlib import X  # noqa: E402
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -38,8 +38,9 @@ SAMPLE_S = 0.002
 
 def cpu_seconds(pid):
     """User and system time of a process, all its threads, in seconds."""
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
+    fields = harness.stat_fields(pid)
+    if fields is None:
+        raise RuntimeError(f"process {pid} has gone")
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
 
 

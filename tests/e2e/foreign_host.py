@@ -17,12 +17,11 @@ import re
 import signal
 import subprocess
 import threading
-import time
 
 import harness
 
 
-class ForeignHost:
+class ForeignHost(harness.Closing):
     """A running foreign_host: its window's id, place and size, the events
     it selects on the window, and every line it has reported."""
 
@@ -47,12 +46,6 @@ class ForeignHost:
         except BaseException:
             self.close()
             raise
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_exc):
-        self.close()
 
     def close(self):
         if self.popen.poll() is None:
@@ -110,13 +103,5 @@ class ForeignHost:
 def stop(program):
     """Stops a process with SIGSTOP and waits until it is stopped."""
     os.kill(program.popen.pid, signal.SIGSTOP)
-    harness.wait_until(lambda: process_state(program.popen.pid) == "T", what="the saver to stop", interval=0.005)
-
-
-def process_state(pid):
-    """The state letter of a process (R, S, T, Z, ...), "" once it has gone."""
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0]
-    except (FileNotFoundError, ProcessLookupError):
-        return ""
+    harness.wait_until(lambda: harness.process_state(program.popen.pid) == "T", what="the saver to stop",
+                       interval=0.005)

@@ -17,6 +17,15 @@
     x.map_watcher().mapped()                     # every window mapped since, if only briefly
     x.die()                                      # the X server is killed, as in a crash
 
+    harness.TwoHeads()                           # two monitors: Xephyr in an outer Xvfb
+    harness.WestonXwayland()                     # a Wayland desktop's X server
+    with harness.UnixUser("tovarin-other") as user:   # another user, made for the test
+        user.start(["xscreensaver"], x.display)  # a program run as that user
+    harness.XScreenSaverDaemon(x, user, binary)  # the real XScreenSaver, as a user
+    harness.ended(pid)                           # the process has ended (or is a zombie)
+    harness.savers_of(user, binary)              # {pid: XSCREENSAVER_WINDOW} of a user's savers
+    harness.shows_model(x.connection(), area)    # the model's colours in an area of the screen
+
 A test script ends with harness.main(), which takes tovarin's path and a
 folder for screenshots from the command line (see CMakeLists.txt here).
 Each XServer is started with -displayfd, so tests can run side by side, and
@@ -28,13 +37,23 @@ hangs. Nothing here needs a window manager.
 What only an X client of its own can tell (a grab, the cursor image, damage
 reports, map events) the harness asks through python3-xlib, which speaks the
 X protocol itself; connect() opens every such connection, here and in the
-tests. An X error never ends the process: it is counted, and where the
-harness waits on its own connection (sync()) it fails the test.
+tests, and x.connection() is the harness's own. A server that runs inside
+another one (Xephyr, weston) names that one `outer`. An X error never ends
+the process: it is counted, and where the harness waits on its own
+connection (sync()) it fails the test.
+
+Another user: UnixUser makes one for the test (root only; skipped
+otherwise), UnprivilegedUser is nobody under root and the test's own user
+otherwise; both are a User, whose start() and run() are the one way a
+program runs as someone else (setpriv, in the user's home, with a plain
+environment of its own).
 """
 import copy
 import os
+import pwd
 import re
 import select
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -56,6 +75,16 @@ OUTPUT_DIR = None
 DEFAULT_TIMEOUT = 30.0
 # How long an external tool (xdotool, xwininfo, import) may take.
 TOOL_TIMEOUT = 30.0
+
+
+class Closing:
+    """What a with-block closes at its end: close() is each class's own."""
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_exc):
+        self.close()
 
 
 class Window:
@@ -121,6 +150,41 @@ def wait_until(condition, timeout=DEFAULT_TIMEOUT, what="condition", interval=0.
         time.sleep(interval)
 
 
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the command name (the state letter
+    first), or None once the process has gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return parse_stat(stat.read())
+    except OSError:
+        return None
+
+
+def parse_stat(text):
+    """The fields of a /proc/PID/stat text after the command name, which may
+    hold blanks and brackets of its own: they follow the last ")"."""
+    return text.rsplit(")", 1)[1].split()
+
+
+def process_state(pid):
+    """The state letter of a process (R, S, T, Z, ...), "" once it has gone."""
+    fields = stat_fields(pid)
+    return fields[0] if fields else ""
+
+
+def ended(pid):
+    """True once the process has ended (gone, or a zombie not yet reaped)."""
+    return process_state(pid) in ("", "Z", "X")
+
+
+def environment_of(pid):
+    """A process's environment variables (raises OSError once it has gone,
+    or where it may not be read)."""
+    with open(f"/proc/{pid}/environ", "rb") as environ:
+        pairs = [item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item]
+    return {key.decode(errors="replace"): value.decode(errors="replace") for key, value in pairs}
+
+
 def start_server(command, env, timeout=DEFAULT_TIMEOUT):
     """Starts an X server (command without -displayfd) and gives the process
     and its display's name once the server says it is ready."""
@@ -180,7 +244,7 @@ def end_all(programs, server):
             server.wait(timeout=TOOL_TIMEOUT)
 
 
-class XServer:
+class XServer(Closing):
     """A private Xvfb with a 1024x768x24 screen (or the screens given, one X
     screen each, as (width, height)), and tools that act on it."""
 
@@ -201,7 +265,7 @@ class XServer:
         self.env = dict(os.environ, DISPLAY=self.display, LIBGL_ALWAYS_SOFTWARE="1")
         self.env.pop("XAUTHORITY", None)
         self.programs = []
-        self._x = None  # the harness's own connection (python-xlib), opened when first needed
+        self._own_connection = None  # the harness's own (python-xlib), opened when first needed
         self._wake_pointer()
 
     def on_screen(self, number):
@@ -209,14 +273,8 @@ class XServer:
         programs and tools started from it go there. It closes with this one."""
         view = copy.copy(self)
         view.env = dict(self.env, DISPLAY=f"{self.display}.{number}")
-        view._x = None
+        view._own_connection = None
         return view
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_exc):
-        self.close()
 
     def close(self):
         """Kills what the tests started on this display, then the server."""
@@ -422,7 +480,7 @@ class XServer:
     def keyboard_grabbed_by_another(self):
         """True when another client holds the keyboard grab: a grab of our own
         then fails with AlreadyGrabbed."""
-        connection = self._connection()
+        connection = self.connection()
         status = connection.screen().root.grab_keyboard(False, X.GrabModeAsync, X.GrabModeAsync, X.CurrentTime)
         if status == X.GrabSuccess:
             connection.ungrab_keyboard(X.CurrentTime)
@@ -431,7 +489,7 @@ class XServer:
 
     def cursor_image(self):
         """The pointer image now shown, as (width, height, ARGB values)."""
-        connection = self._connection()
+        connection = self.connection()
         if not connection.has_extension("XFIXES"):
             raise AssertionError("no cursor image: the X server has no XFIXES extension")
         try:
@@ -445,14 +503,14 @@ class XServer:
 
     def intern_atom(self, name):
         """Makes an atom exist on the server, as a window manager's would."""
-        connection = self._connection()
+        connection = self.connection()
         atom = connection.intern_atom(name)
         sync(connection)
         return atom
 
     def close_window(self, window):
         """Asks a window to close, as a window manager does (WM_DELETE_WINDOW)."""
-        connection = self._connection()
+        connection = self.connection()
         protocols = connection.intern_atom("WM_PROTOCOLS")
         delete = connection.intern_atom("WM_DELETE_WINDOW")
         message = Xlib.protocol.event.ClientMessage(window=window.id, client_type=protocols,
@@ -466,7 +524,7 @@ class XServer:
         keyboard. The window keeps the focus for `settle` seconds before the
         key, long enough for a client that lost the focus to react. The
         window is gone again afterwards."""
-        connection = self._connection()
+        connection = self.connection()
         window = simple_window(connection, 64, 64)
         events = _WindowEvents(connection, window)
         try:
@@ -502,25 +560,25 @@ class XServer:
     def _wake_pointer(self):
         """Maps and destroys a small window: until a first window has been
         mapped, Xvfb ignores every pointer move."""
-        connection = self._connection()
+        connection = self.connection()
         window = simple_window(connection, 1, 1)
         window.map()
         sync(connection)
         window.destroy()
         sync(connection)
 
-    def _connection(self):
+    def connection(self):
         """The harness's own connection to this server (screen 0), opened on
         first use."""
-        if self._x is None:
-            self._x = connect(self.display)
-        return self._x
+        if self._own_connection is None:
+            self._own_connection = connect(self.display)
+        return self._own_connection
 
     def _drop_connection(self):
         """Closes the harness's connection, if it has one; one that the
         server's end broke is only let go."""
-        if self._x is not None:
-            connection, self._x = self._x, None
+        if self._own_connection is not None:
+            connection, self._own_connection = self._own_connection, None
             try:
                 connection.close()
             except (Xlib.error.ConnectionClosedError, OSError):
@@ -552,25 +610,46 @@ class TwoHeads(XServer):
         super().close()
         self.outer.close()
 
+    def xinerama_heads(self):
+        """The heads as the server reports them (xdpyinfo's Xinerama lines)."""
+        out = self.tool("xdpyinfo", "-ext", "XINERAMA")
+        return [line.split(":", 1)[1].strip() for line in out.splitlines() if line.strip().startswith("head #")]
+
+    def shows_model(self, head):
+        """True when the head (one of HEADS) shows the model (shows_model())."""
+        return shows_model(self.connection(), head)
+
+    def top_windows(self):
+        """The viewable windows right below the root, as (id, WM_CLASS) pairs."""
+        found = []
+        for window in self.connection().screen().root.query_tree().children:
+            try:
+                if window.get_attributes().map_state != X.IsViewable:
+                    continue
+                found.append((window.id, window.get_wm_class()))
+            except Exception:  # it has gone meanwhile
+                continue
+        return found
+
 
 class WestonXwayland(XServer):
     """A Wayland desktop's X server: weston (its X11 back end, in a private
     Xvfb that stands for the monitor, keyboard and mouse) with Xwayland,
-    which weston starts when the first X client connects. `x` is the outer
-    Xvfb, where real input to weston is made; `display` is Xwayland's.
+    which weston starts when the first X client connects. `outer` is the
+    outer Xvfb, where real input to weston is made; `display` is Xwayland's.
     Programs and tools started here run on Xwayland."""
 
     def __init__(self, timeout=DEFAULT_TIMEOUT):
-        self.x = XServer(screens=((800, 600),))
+        self.outer = XServer(screens=((800, 600),))
         self.runtime = tempfile.TemporaryDirectory(prefix="tovarin-wayland-")
         os.chmod(self.runtime.name, 0o700)
         self.log = open(os.path.join(self.runtime.name, "weston.log"), "w+")
-        env = dict(self.x.env, XDG_RUNTIME_DIR=self.runtime.name)
+        env = dict(self.outer.env, XDG_RUNTIME_DIR=self.runtime.name)
         self.programs = []
         # The harness's own connection to Xwayland, made only when a helper
         # needs it: none is made here, so that a test's first X client
         # starts Xwayland.
-        self._x = None
+        self._own_connection = None
         self.process = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", "--xwayland", "--socket=tovarin-test", "--width=800",
              "--height=600", "--idle-time=0"],
@@ -597,7 +676,332 @@ class WestonXwayland(XServer):
         super().close()
         self.log.close()
         self.runtime.cleanup()
-        self.x.close()
+        self.outer.close()
+
+
+class User(Closing):
+    """Someone that programs run as, with a home folder of its own: every
+    program started here runs as that user (through setpriv, when it is not
+    the test's own user), in that home, with a plain environment of its own.
+    The user's processes are those of its uid whose HOME is that home, so
+    that a uid shared with other programs (nobody) is no trouble.
+
+        with harness.UnixUser("tovarin-other") as user:
+            process = user.start(["xscreensaver"], x.display)   # a Popen
+            code, said = user.run(["xscreensaver-command", "-version"], x.display)
+
+    Closing ends every process of the user, those started here first."""
+
+    def __init__(self, name, uid, gid, home):
+        self.name, self.uid, self.gid, self.home = name, uid, gid, home
+        self.started = []
+
+    def command(self, args):
+        """A command line that runs `args` as the user."""
+        if self.uid == os.geteuid():
+            return list(args)
+        return ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", "--", *args]
+
+    def env(self, display):
+        """A plain environment of the user's own on a display."""
+        return {"PATH": "/usr/bin:/bin", "HOME": self.home, "USER": self.name, "LOGNAME": self.name,
+                "DISPLAY": display, "LIBGL_ALWAYS_SOFTWARE": "1"}
+
+    def start(self, args, display, **popen):
+        """Starts a program as the user, in its home folder: its Popen."""
+        popen.setdefault("stdin", subprocess.DEVNULL)
+        process = subprocess.Popen(self.command(args), env=self.env(display), cwd=self.home, **popen)
+        self.started.append(process)
+        return process
+
+    def run(self, args, display):
+        """Runs a program as the user: its exit code and what it said."""
+        result = subprocess.run(self.command(args), env=self.env(display), cwd=self.home, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=TOOL_TIMEOUT)
+        return result.returncode, (result.stdout + result.stderr).decode(errors="replace")
+
+    def can_run(self, path):
+        """True when the user may run the program at that path."""
+        return subprocess.run(self.command(["test", "-x", path]), timeout=TOOL_TIMEOUT).returncode == 0
+
+    def runnable(self, binary):
+        """A path of the program that the user may run: its own, or where the
+        build lies out of the user's reach, a copy in the user's home."""
+        if self.can_run(binary):
+            return binary
+        folder = os.path.join(self.home, "bin")
+        os.makedirs(folder, exist_ok=True)
+        copy = os.path.join(folder, os.path.basename(binary))
+        shutil.copy2(binary, copy)
+        os.chown(folder, self.uid, self.gid)
+        return copy
+
+    def processes(self):
+        """The pids of every process that runs as the user now."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    if (os.stat(f"/proc/{entry}").st_uid == self.uid
+                            and environment_of(entry).get("HOME") == self.home):
+                        found.append(int(entry))
+                except OSError:
+                    pass  # it has gone, or is another user's
+        return found
+
+    def close(self):
+        """Ends what was started as the user, then what those started in
+        turn, each by its pid."""
+        for process in self.started:
+            if process.poll() is None:
+                process.kill()
+            process.wait(timeout=TOOL_TIMEOUT)
+        self.started = []
+        for pid in self.processes():
+            try:
+                os.kill(pid, 9)
+            except OSError:
+                pass
+        wait_until(lambda: not self.processes(), what=f"the processes of {self.name} to end")
+
+
+class UnixUser(User):
+    """An unprivileged Unix user made for the test, with a home folder that
+    useradd makes, removed with everything it left; the test is skipped
+    (with the reason) where users cannot be made."""
+
+    def __init__(self, name):
+        if os.geteuid() != 0:
+            raise unittest.SkipTest("making a Unix user for the test needs root")
+        if shutil.which("useradd") is None or shutil.which("setpriv") is None:
+            raise unittest.SkipTest("useradd and setpriv are needed to make a Unix user")
+        self._remove(name)  # one left behind by a run that was killed
+        home = tempfile.mkdtemp(prefix=f"{name}-")
+        os.rmdir(home)  # useradd makes it, owned by the user
+        subprocess.run(["useradd", "--create-home", "--home-dir", home, "--shell", "/bin/sh", "--user-group", name],
+                       check=True, capture_output=True, timeout=TOOL_TIMEOUT)
+        entry = pwd.getpwnam(name)
+        super().__init__(name, entry.pw_uid, entry.pw_gid, home)
+
+    def close(self):
+        """Ends the user's processes, then removes the user and its home."""
+        try:
+            super().close()
+            self._remove_left_in_tmp()
+        finally:
+            self._remove(self.name)
+
+    def _remove_left_in_tmp(self):
+        """Removes what the user left directly under /tmp (the saver's lock
+        folder, when the user had no runtime folder), its home aside."""
+        for name in os.listdir("/tmp"):
+            path = os.path.join("/tmp", name)
+            try:
+                if os.lstat(path).st_uid != self.uid:
+                    continue
+                if not os.path.islink(path) and os.path.samefile(path, self.home):
+                    continue
+            except OSError:
+                continue
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path, ignore_errors=True)
+            else:
+                os.unlink(path)
+
+    @staticmethod
+    def _remove(name):
+        try:
+            pwd.getpwnam(name)
+        except KeyError:
+            return
+        subprocess.run(["userdel", "--remove", name], capture_output=True, timeout=TOOL_TIMEOUT)
+
+
+class UnprivilegedUser(User):
+    """The user nobody where the test runs as root (XScreenSaver runs no
+    display mode for root), the test's own user otherwise, with a fresh
+    home folder of its own that closing removes."""
+
+    NOBODY = 65534
+
+    def __init__(self, prefix="tovarin-home-"):
+        home = tempfile.mkdtemp(prefix=prefix)
+        if os.geteuid() == 0:
+            os.chown(home, self.NOBODY, self.NOBODY)
+            os.chmod(home, 0o755)
+            super().__init__(pwd.getpwuid(self.NOBODY).pw_name, self.NOBODY, self.NOBODY, home)
+        else:
+            super().__init__(pwd.getpwuid(os.geteuid()).pw_name, os.geteuid(), os.getegid(), home)
+
+    def close(self):
+        """Ends the user's processes, then removes its home folder."""
+        try:
+            super().close()
+        finally:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+
+class XScreenSaverDaemon(Closing):
+    """The real XScreenSaver, run as `user` on `server`, with settings that
+    run only our saver (a copy of `binary` in the user's home, which the
+    user may run wherever the build is), named by its full path so that no
+    installed copy is found first, and that blank, lock or fade nothing by
+    themselves. Started, it answers commands.
+
+        with harness.XScreenSaverDaemon(x, user, harness.BINARY) as daemon:
+            daemon.command("-activate")
+            daemon.savers()                    # {pid: window id} of our savers
+    """
+
+    SETTINGS = ("mode:\t\tone\nselected:\t0\ntimeout:\t0:30:00\ncycle:\t\t0:00:00\nlock:\t\tFalse\n"
+                "fade:\t\tFalse\nunfade:\t\tFalse\nsplash:\t\tFalse\ndpmsEnabled:\tFalse\n"
+                "grabDesktopImages:\tFalse\nprograms:\tGL: {binary} --root \\n\n")
+
+    def __init__(self, server, user, binary):
+        self.server, self.user = server, user
+        folder = os.path.join(user.home, "bin")
+        os.makedirs(folder, exist_ok=True)
+        self.binary = os.path.join(folder, "tovarin")
+        shutil.copy2(binary, self.binary)
+        settings = os.path.join(user.home, ".xscreensaver")
+        with open(settings, "w") as out:
+            out.write(self.SETTINGS.format(binary=self.binary))
+        for path in (folder, self.binary, settings):
+            os.chown(path, user.uid, user.gid)
+        self.log_path = os.path.join(tempfile.gettempdir(), f"{user.name}-xscreensaver-{os.getpid()}.log")
+        self.log = open(self.log_path, "wb")
+        self.daemon = user.start(["xscreensaver", "-no-splash", "-verbose"], server.display, stdout=self.log,
+                                 stderr=subprocess.STDOUT)
+        try:
+            wait_until(self._ready, what="xscreensaver to answer", interval=0.2)
+        except BaseException:
+            self.close()
+            raise
+
+    def command(self, *args):
+        """Runs xscreensaver-command as the user: its exit code and output."""
+        return self.user.run(["xscreensaver-command", *args], self.server.display)
+
+    def savers(self, args=None):
+        """Our savers that run now, as {pid: the window named in their
+        XSCREENSAVER_WINDOW}; with `args`, only those with that command line.
+        A tovarin of the user's that is not the copy named in the settings
+        fails the test."""
+        found = savers_of(self.user, self.binary, args)
+        for pid in self.user.processes():
+            try:
+                with open(f"/proc/{pid}/comm") as comm:
+                    if comm.read().strip() != "tovarin" or pid in found or ended(pid):
+                        continue
+                exe = os.readlink(f"/proc/{pid}/exe")
+            except OSError:
+                continue  # it has gone
+            if not same_file(exe, self.binary):
+                raise AssertionError(f"XScreenSaver ran {exe}, not the fresh build named in its settings")
+        return found
+
+    def read_log(self):
+        self.log.flush()
+        with open(self.log_path, errors="replace") as log:
+            return log.read()
+
+    def close(self):
+        """Asks the daemon to exit, then ends whatever of our savers is left."""
+        try:
+            if self.daemon.poll() is None:
+                self.command("-exit")
+                try:
+                    self.daemon.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    self.daemon.kill()
+                    self.daemon.wait(timeout=TOOL_TIMEOUT)
+        finally:
+            for pid in savers_of(self.user, self.binary):
+                try:
+                    os.kill(pid, 9)
+                except OSError:
+                    pass
+            self.log.close()
+            os.unlink(self.log_path)
+
+    def _ready(self):
+        if self.daemon.poll() is not None:
+            raise AssertionError(f"xscreensaver ended (code {self.daemon.returncode}):\n{self.read_log()}")
+        return self.command("-version")[0] == 0
+
+
+def same_file(path, other):
+    """True when two paths name one file (its device and inode), whatever
+    the paths say."""
+    try:
+        first, second = os.stat(path), os.stat(other)
+    except OSError:
+        return False
+    return (first.st_dev, first.st_ino) == (second.st_dev, second.st_ino)
+
+
+def savers_of(user, binary, args=None):
+    """The processes of `user` that run the program file `binary` now (the
+    same file, whatever path it was started by), as {pid: the window named
+    in their XSCREENSAVER_WINDOW}; with `args`, only those with that command
+    line after the program's name."""
+    found = {}
+    for pid in user.processes():
+        try:
+            if not same_file(f"/proc/{pid}/exe", binary) or ended(pid):
+                continue
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                argv = [a.decode() for a in cmdline.read().split(b"\0")[1:-1]]
+            window = environment_of(pid).get("XSCREENSAVER_WINDOW")
+        except OSError:
+            continue  # it has gone
+        if args is not None and argv != list(args):
+            continue
+        found[pid] = int(window, 0) if window else None
+    return found
+
+
+# The root window's colour in the tests: the live desktop, which the saver
+# must hide.
+DESKTOP = (0, 255, 0)
+
+
+def paint_root(x, rgb):
+    """Gives the root window of a server's screen a solid colour, as a
+    desktop's background."""
+    connection = connect(x.env["DISPLAY"])
+    try:
+        screen = connection.screen()
+        pixel = screen.default_colormap.alloc_color(*(c * 257 for c in rgb)).pixel
+        screen.root.change_attributes(background_pixel=pixel)
+        screen.root.clear_area(0, 0, 0, 0)
+        connection.sync()
+    finally:
+        connection.close()
+
+
+def model_colours(connection, area):
+    """How many pixels of an area (x, y, width, height) of the screen show
+    the model's colours: the blue octahedron, and the red cube, orange
+    spheres and green cube."""
+    x, y, width, height = area
+    image = connection.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+    data = image.data
+    blue = warm = 0
+    for i in range(0, len(data) - 3, 4 * 3):  # every third pixel is enough
+        b, g, r = data[i], data[i + 1], data[i + 2]
+        if b > 40 and b > r + 20 and b > g + 10:
+            blue += 1
+        elif r > 120 and r > b + 60:
+            warm += 1
+    return blue, warm
+
+
+def shows_model(connection, area):
+    """True when the area shows the model: blue and warm pixels, each more
+    than a stray pixel could be."""
+    blue, warm = model_colours(connection, area)
+    return blue > 200 and warm > 200
 
 
 class FrameCounter:
@@ -615,29 +1019,29 @@ class FrameCounter:
     def __init__(self, display_name, window):
         # An X error (the window went away meanwhile) is counted, not
         # raised: connect() keeps it, and nothing here asks for it.
-        self._display = connect(display_name)
-        info = self._display.query_extension("DAMAGE")
+        self._connection = connect(display_name)
+        info = self._connection.query_extension("DAMAGE")
         if info is None:
             self.close()
             raise RuntimeError("the X server has no DAMAGE extension")
         self._notify = info.first_event  # DamageNotify
-        self._display.damage_query_version()  # the server answers nothing else of DAMAGE before it
-        drawable = self._display.create_resource_object("window", window.id)
+        self._connection.damage_query_version()  # the server answers nothing else of DAMAGE before it
+        drawable = self._connection.create_resource_object("window", window.id)
         self._handle = drawable.damage_create(damage.DamageReportNonEmpty)
-        self._display.sync()
-        self._fd = self._display.fileno()
+        self._connection.sync()
+        self._fd = self._connection.fileno()
         self.frames = 0
 
     def poll(self, seconds):
         """Reads damage reports for that long, counting frames."""
-        display = self._display
+        connection = self._connection
         deadline = time.monotonic() + seconds
         while True:
-            while display.pending_events():
-                if display.next_event().type == self._notify:
+            while connection.pending_events():
+                if connection.next_event().type == self._notify:
                     self.frames += 1
-                    display.damage_subtract(self._handle, X.NONE, X.NONE)
-                    display.flush()
+                    connection.damage_subtract(self._handle, X.NONE, X.NONE)
+                    connection.flush()
             left = deadline - time.monotonic()
             if left <= 0:
                 return self.frames
@@ -645,9 +1049,9 @@ class FrameCounter:
 
     def close(self):
         """Closes its connection (the server drops the damage object with it)."""
-        if self._display:
-            self._display.close()
-            self._display = None
+        if self._connection:
+            self._connection.close()
+            self._connection = None
 
 
 class MapWatcher:
@@ -660,25 +1064,25 @@ class MapWatcher:
     """
 
     def __init__(self, display_name):
-        self._display = connect(display_name)
-        self._display.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
-        self._display.sync()
+        self._connection = connect(display_name)
+        self._connection.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self._connection.sync()
         self._mapped = []
 
     def mapped(self):
         """The ids of the top-level windows mapped so far, in order."""
-        display = self._display
-        display.sync()
-        while display.pending_events():
-            event = display.next_event()
+        connection = self._connection
+        connection.sync()
+        while connection.pending_events():
+            event = connection.next_event()
             if event.type == X.MapNotify:
                 self._mapped.append(event.window.id)
         return list(self._mapped)
 
     def close(self):
-        if self._display:
-            self._display.close()
-            self._display = None
+        if self._connection:
+            self._connection.close()
+            self._connection = None
 
 
 # How many X errors the harness's connections (those that connect() opened)

@@ -9,7 +9,7 @@ import unittest
 from Xlib import X
 
 import harness
-from desktop import DESKTOP, paint_root
+from harness import DESKTOP, paint_root
 from foreign_host import ForeignHost
 
 # How long a saver that should keep running is watched: many frames' worth.
@@ -115,28 +115,28 @@ class Focus(unittest.TestCase):
     def test_leaves_a_lockers_grab_alone(self):
         with harness.XServer() as x:
             program, window = start_saver(self, x)
-            locker_display = harness.connect(x.display)
+            locker_connection = harness.connect(x.display)
             try:
-                root = locker_display.screen().root
+                root = locker_connection.screen().root
                 locker = root.create_window(0, 0, 200, 100, 0, X.CopyFromParent, override_redirect=True,
                                             event_mask=X.KeyPressMask)
                 locker.map()
-                locker_display.sync()
+                locker_connection.sync()
                 self.assertEqual(locker.grab_keyboard(False, X.GrabModeAsync, X.GrabModeAsync, X.CurrentTime),
                                  X.GrabSuccess, "the saver holds no keyboard grab")
                 locker.set_input_focus(X.RevertToParent, X.CurrentTime)
-                locker_display.sync()
+                locker_connection.sync()
                 time.sleep(SETTLE)
                 self.assertEqual(x.focus(), locker.id, "the saver took the focus from the locker")
                 x.key("a")
-                self.assertTrue(key_arrives(locker_display), "the key reached the locker")
+                self.assertTrue(key_arrives(locker_connection), "the key reached the locker")
                 time.sleep(0.3)
                 self.assertTrue(program.running(), "a key the locker took ended the saver")
-                locker_display.ungrab_keyboard(X.CurrentTime)
+                locker_connection.ungrab_keyboard(X.CurrentTime)
                 locker.destroy()
-                locker_display.sync()
+                locker_connection.sync()
             finally:
-                locker_display.close()
+                locker_connection.close()
             harness.wait_until(lambda: x.focus() == window.id, what="the saver to take the focus back")
             x.key("a")
             self.assertEqual(program.wait(), 0, program.stderr)
@@ -147,22 +147,22 @@ class Focus(unittest.TestCase):
     def test_takes_the_focus_back_from_another_window(self):
         with harness.XServer() as x:
             program, window = start_saver(self, x)
-            other_display = harness.connect(x.display)
+            other_connection = harness.connect(x.display)
             try:
-                other = other_display.screen().root.create_window(10, 10, 100, 100, 0, X.CopyFromParent,
-                                                                  event_mask=X.KeyPressMask)
+                other = other_connection.screen().root.create_window(10, 10, 100, 100, 0, X.CopyFromParent,
+                                                                     event_mask=X.KeyPressMask)
                 other.map()
-                other_display.sync()
+                other_connection.sync()
                 other.set_input_focus(X.RevertToParent, X.CurrentTime)
-                other_display.sync()
+                other_connection.sync()
                 harness.wait_until(lambda: x.focus() == window.id, what="the saver to take the focus back")
                 stacking = [w.id for w in x.windows() if x.viewable(w)]
                 self.assertEqual(stacking[-1] if stacking else None, window.id, "the saver's window on top")
                 x.key("a")
                 self.assertEqual(program.wait(), 0, program.stderr)
-                self.assertFalse(key_arrives(other_display, timeout=0.5), "a key reached the other window")
+                self.assertFalse(key_arrives(other_connection, timeout=0.5), "a key reached the other window")
             finally:
-                other_display.close()
+                other_connection.close()
 
 
 class StillPointer(unittest.TestCase):
@@ -200,20 +200,20 @@ class Wayland(unittest.TestCase):
             self.skipTest("weston or Xwayland is not installed")
         with harness.WestonXwayland() as desktop:
             for _start in range(3):
-                desktop.x.move_pointer(300, 300)
+                desktop.outer.move_pointer(300, 300)
                 program = desktop.start(harness.BINARY, "/s")
                 harness.wait_until(lambda: program.running() is False or "Form1" in desktop.tool(
                     "xwininfo", "-root", "-tree"), what="the saver's window")
                 time.sleep(SETTLE)
                 if not program.running():
                     self.fail(f"ended on its own with {program.wait()}: {program.stderr}")
-                desktop.x.key("a")
+                desktop.outer.key("a")
                 self.assertEqual(program.wait(), 0, program.stderr)
             # Weston's pointer to the middle of its output, well away from
             # its edges, where a step would be cut short: to the far corner
             # and back to the near one (it stops at both edges), then inside.
             for corner in ((799, 599), (0, 0), (400, 300)):
-                desktop.x.move_pointer(*corner)
+                desktop.outer.move_pointer(*corner)
             program = desktop.start(harness.BINARY, "/s")
             time.sleep(SETTLE)
             # The saver's reference point is where Xwayland has the pointer
@@ -224,9 +224,9 @@ class Wayland(unittest.TestCase):
 
             def to(dx, dy):
                 """Moves weston's pointer to (px + dx, py + dy) on Xwayland."""
-                ox, oy = desktop.x.pointer()
+                ox, oy = desktop.outer.pointer()
                 wx, wy = xwayland_pointer(desktop)
-                desktop.x.move_pointer(ox + px + dx - wx, oy + py + dy - wy)
+                desktop.outer.move_pointer(ox + px + dx - wx, oy + py + dy - wy)
                 harness.wait_until(lambda: xwayland_pointer(desktop) == (px + dx, py + dy),
                                    what=f"the pointer at {px + dx}, {py + dy} on Xwayland")
             for dx, dy in ((10, 10), (30, 30), (20, 10), (-20, -20), (10, 10)):

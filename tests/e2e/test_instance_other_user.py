@@ -12,7 +12,6 @@ import stat
 import subprocess
 import unittest
 
-import desktop
 import harness
 
 # The other user's program: until a line comes on its standard input, it
@@ -123,7 +122,7 @@ class AnotherUser(unittest.TestCase):
     # of it. The lock is one 0600 file in a 0700 folder of ours, and the
     # saver holds no named socket that anyone could list.
     def test_cannot_reach_the_lock_nor_make_two_run(self):
-        with desktop.UnixUser("tovarin-inst1") as user, harness.XServer() as x:
+        with harness.UnixUser("tovarin-inst1") as user, harness.XServer() as x:
             saver = x.start(harness.BINARY, "/s")
             x.wait_for_window("Form1", program=saver)
             locks = lock_files_of(saver.popen.pid)
@@ -171,7 +170,7 @@ class AnotherUser(unittest.TestCase):
     # says why in one line. Once the squat is gone it makes the folder
     # itself, 0700, and a second start beside it ends at once.
     def test_squatted_fallback_folder(self):
-        with desktop.UnixUser("tovarin-inst2") as owner, desktop.UnixUser("tovarin-inst3") as squatter, \
+        with harness.UnixUser("tovarin-inst2") as owner, harness.UnixUser("tovarin-inst3") as squatter, \
                 harness.XServer() as x:
             if os.path.exists(f"/run/user/{owner.uid}"):
                 self.skipTest(f"the user {owner.name} has a runtime folder: the fallback is not used")

@@ -18,7 +18,6 @@ import subprocess
 import tempfile
 import unittest
 
-import desktop
 import harness
 
 # The entry as the package installs it, and the folder it runs the program from.
@@ -69,7 +68,7 @@ class MateScreensaver:
         script = 'mount --bind "$1" "$2" && shift 2 && exec "$@"'
         self.daemon = subprocess.Popen(
             [shutil.which("unshare"), "--mount", "--propagation", "private", "sh", "-c", script, "sh", engines,
-             ENGINES, shutil.which("runuser"), "-u", user.name, "--", "env", *environment, "mate-screensaver", "--no-daemon", "--debug"],
+             ENGINES, *user.command(["env", *environment, "mate-screensaver", "--no-daemon", "--debug"])],
             env=user.env(x.display), cwd=user.home, stdin=subprocess.DEVNULL, stdout=self.log,
             stderr=subprocess.STDOUT)
         user.started.append(self.daemon)
@@ -95,7 +94,7 @@ class MateScreensaver:
         """Our program as mate-screensaver runs it, with --root: (pid, the
         path it was started by, the window named in its XSCREENSAVER_WINDOW),
         once it runs."""
-        for pid, window in desktop.savers_of(self.user, self.binary, ["--root"]).items():
+        for pid, window in harness.savers_of(self.user, self.binary, ["--root"]).items():
             try:
                 with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
                     return pid, cmdline.read().split(b"\0")[0].decode(), window
@@ -121,7 +120,7 @@ class UnderMateScreensaver(unittest.TestCase):
     def test_activate_draws_deactivate_ends(self):
         if not os.path.isdir(ENGINES):
             self.fail(f"{ENGINES} is missing (the xscreensaver package makes it; scripts/install-deps installs it)")
-        with desktop.UnixUser("tovarin-mate") as user, harness.XServer() as x, \
+        with harness.UnixUser("tovarin-mate") as user, harness.XServer() as x, \
                 MateScreensaver(x, user, harness.BINARY) as daemon:
             code, said = daemon.command("--activate")
             self.assertEqual(code, 0, said)
@@ -136,9 +135,9 @@ class UnderMateScreensaver(unittest.TestCase):
             connection = harness.connect(x.display)
             try:
                 def drawn():
-                    if desktop.harness_ended(pid):
+                    if harness.ended(pid):
                         raise AssertionError(f"tovarin ended early:\n{daemon.read_log()}")
-                    return desktop.shows_model(connection, (0, 0, *harness.SCREEN))
+                    return harness.shows_model(connection, (0, 0, *harness.SCREEN))
                 harness.wait_until(drawn, what="the model in mate-screensaver's window", interval=0.2)
             finally:
                 connection.close()
@@ -147,7 +146,7 @@ class UnderMateScreensaver(unittest.TestCase):
 
             code, said = daemon.command("--deactivate")
             self.assertEqual(code, 0, said)
-            harness.wait_until(lambda: desktop.harness_ended(pid), timeout=GONE_WITHIN, what="tovarin to end",
+            harness.wait_until(lambda: harness.ended(pid), timeout=GONE_WITHIN, what="tovarin to end",
                                interval=0.01)
             self.assertIn("inactive", daemon.command("--query")[1])
             self.assertIsNone(daemon.daemon.poll(), "mate-screensaver ended with the saver")

@@ -15,8 +15,8 @@ import time
 import unittest
 
 import harness
-from desktop import DESKTOP, paint_root
-from foreign_host import ForeignHost, process_state, stop
+from harness import DESKTOP, paint_root
+from foreign_host import ForeignHost, stop
 
 # The host window's colour (foreign_host.cpp), which no frame of the saver has.
 HOST_BACKGROUND = (0x33, 0x66, 0x99)
@@ -91,7 +91,7 @@ def run_frames(saver, frames, count, timeout=FOLLOW):
     passed (the background that a grown window shows at once changes its
     pixels too). A frame in flight has landed when this returns."""
     start, began = frames(), time.monotonic()
-    if process_state(saver.popen.pid) == "T":
+    if harness.process_state(saver.popen.pid) == "T":
         os.kill(saver.popen.pid, signal.SIGCONT)
     harness.wait_until(lambda: frames() - start >= count and time.monotonic() - began >= count * 0.05, timeout,
                        f"{count} frames", interval=0.005)

@@ -8,7 +8,6 @@ screen locks while a saver started by hand runs."""
 import time
 import unittest
 
-import desktop
 import harness
 
 # How soon after deactivation every saver must have ended.
@@ -23,13 +22,13 @@ SETTLE = 1.0
 class TwoMonitors(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.user = desktop.UnixUser("tovarin-desk2")
+        cls.user = harness.UnixUser("tovarin-desk2")
 
     @classmethod
     def tearDownClass(cls):
         cls.user.close()
 
-    def activate(self, daemon, screen, before):
+    def activate(self, daemon, x, before):
         """Activates XScreenSaver and checks the savers that it starts: one
         per monitor, each on a window of its own, both monitors showing the
         model. Gives their pids."""
@@ -38,8 +37,8 @@ class TwoMonitors(unittest.TestCase):
         savers = harness.wait_until(lambda: self.new_savers(daemon, before, 2), what="a saver on each monitor",
                                     interval=0.1)
         self.assertEqual(len(set(savers.values())), 2, f"each on a window of its own: {savers}")
-        for index, head in enumerate(screen.heads):
-            harness.wait_until(lambda: screen.shows_model(head), what=f"the model on monitor {index}",
+        for index, head in enumerate(x.HEADS):
+            harness.wait_until(lambda: x.shows_model(head), what=f"the model on monitor {index}",
                                interval=0.2)
         return savers
 
@@ -74,21 +73,21 @@ class TwoMonitors(unittest.TestCase):
     # neither ends or is started again, and both are gone within a second of
     # deactivation.
     def test_one_saver_per_monitor(self):
-        with desktop.TwoMonitors() as screen, desktop.XScreenSaverDaemon(screen, self.user, harness.BINARY) as daemon:
-            self.assertEqual(screen.xinerama_heads(), ["800x600 @ 0,0", "800x600 @ 800,0"])
-            savers = self.activate(daemon, screen, before=())
+        with harness.TwoHeads() as x, harness.XScreenSaverDaemon(x, self.user, harness.BINARY) as daemon:
+            self.assertEqual(x.xinerama_heads(), ["800x600 @ 0,0", "800x600 @ 800,0"])
+            savers = self.activate(daemon, x, before=())
             self.keeps_running_then_stops(daemon, savers)
 
     # With the settings dialog showing Tovarin in its preview, activation
     # still runs one saver per monitor beside the preview's, and deactivation
     # ends those two and leaves the preview running.
     def test_with_the_settings_preview(self):
-        with desktop.TwoMonitors() as screen, desktop.XScreenSaverDaemon(screen, self.user, harness.BINARY) as daemon:
-            settings = self.user.start(["xscreensaver-settings"], screen.display)
+        with harness.TwoHeads() as x, harness.XScreenSaverDaemon(x, self.user, harness.BINARY) as daemon:
+            settings = self.user.start(["xscreensaver-settings"], x.display)
             preview = harness.wait_until(lambda: self.new_savers(daemon, (), 1), what="the settings' preview",
                                          interval=0.1)
             self.assertIsNotNone(list(preview.values())[0], "the preview draws on the dialog's window")
-            savers = self.activate(daemon, screen, before=preview)
+            savers = self.activate(daemon, x, before=preview)
             self.assertNotIn(list(preview.values())[0], savers.values())
             self.keeps_running_then_stops(daemon, savers, others=preview)
             settings.kill()
@@ -97,17 +96,17 @@ class TwoMonitors(unittest.TestCase):
     # A saver started by hand leaves the keyboard free for a screen locker:
     # XScreenSaver locks while `tovarin /s` runs, and says so.
     def test_locks_while_a_saver_runs_by_hand(self):
-        with desktop.TwoMonitors() as screen, desktop.XScreenSaverDaemon(screen, self.user, harness.BINARY) as daemon:
-            by_hand = self.user.start([daemon.binary, "/s"], screen.display)
+        with harness.TwoHeads() as x, harness.XScreenSaverDaemon(x, self.user, harness.BINARY) as daemon:
+            by_hand = self.user.start([daemon.binary, "/s"], x.display)
 
             def shown():
                 if by_hand.poll() is not None:
                     raise AssertionError(f"tovarin /s ended (code {by_hand.returncode})")
-                return any(cls and "tovarin" in cls for _wid, cls in screen.top_windows())
+                return any(cls and "tovarin" in cls for _wid, cls in x.top_windows())
             harness.wait_until(shown, what="the saver window of tovarin /s", interval=0.1)
             # Up and drawing, and a moment more: whatever the saver does
             # with the keyboard once its window has the focus is done.
-            harness.wait_until(lambda: shown() and screen.shows_model(screen.heads[0]),
+            harness.wait_until(lambda: shown() and x.shows_model(x.HEADS[0]),
                                what="the model drawn by tovarin /s", interval=0.1)
             time.sleep(SETTLE)
             code, said = daemon.command("-lock")

@@ -13,7 +13,7 @@ import time
 import unittest
 
 import harness
-from foreign_host import ForeignHost, process_state, stop
+from foreign_host import ForeignHost, stop
 
 # The host's window colour (foreign_host.cpp), which no frame of the saver has.
 HOST_BACKGROUND = bytes((0x33, 0x66, 0x99))
@@ -63,7 +63,7 @@ def quoted(value):
 def destroyed_window(x):
     """The id of a window that has just been destroyed, by a client that
     stays connected (so its ids are not handed out again)."""
-    connection = x._connection()
+    connection = x.connection()
     window = harness.simple_window(connection, 8, 8)
     window.destroy()
     harness.sync(connection)
@@ -318,7 +318,7 @@ class HostWindow(unittest.TestCase):
             self.assertEqual(host.reports("map", "configure"), [])
             host.map()
             host.wait_for_damage(3, program=saver)
-            self.assertEqual(process_state(saver.popen.pid) in ("R", "S"), True)
+            self.assertEqual(harness.process_state(saver.popen.pid) in ("R", "S"), True)
             self.assert_ended_by_sigterm(saver)
 
 

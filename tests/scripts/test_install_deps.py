@@ -7,7 +7,6 @@ import os
 import shutil
 import stat
 import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -17,6 +16,7 @@ NOBODY = 65534
 
 # Packages that only the tests, benchmarks and fuzz targets use.
 TEST_ONLY = {"libgtest-dev", "libbenchmark-dev", "clang", "libclang-rt-14-dev", "clang-format",
+             "shellcheck", "pyflakes3",
              "xscreensaver", "icewm", "xdotool", "lintian", "mesa-utils", "libxdamage-dev"}
 
 # dpkg-query: a package is installed unless $MISSING names it.

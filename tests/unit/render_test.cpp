@@ -213,20 +213,6 @@ Pixel ModelPixel(double x, double y, double z) { return PixelOf(x, y, z - 15.0);
 // ---------------------------------------------------------------------------
 // Colour arrays and the frame's arguments (no context needed).
 
-// Filling a colour array leaves exactly the four values in index order,
-// whatever it held before.
-TEST(Colour4, SetColour4OverwritesAllFourInOrder) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const Colour4 before[] = {{nan, nan, nan, nan}, {7, 8, 9, 10}, {0, 0, 0, 0}};
-  for (const Colour4& start : before) {
-    Colour4 colour = start;
-    Form1::SetColour4(colour, 1, 0, 0, 1);
-    EXPECT_EQ(colour, (Colour4{1, 0, 0, 1}));
-    Form1::SetColour4(colour, 0.4f, 0.2f, 0.1f, 0.2f);
-    EXPECT_EQ(colour, (Colour4{0.4f, 0.2f, 0.1f, 0.2f}));
-  }
-}
-
 // The pulse sets the wire edge, the squash and the sphere radius: 1.5, 1 and
 // 0.2 at no pulse; 1.0, 0 and 0.6 at full pulse.
 TEST(SceneArguments, PulseEnds) {

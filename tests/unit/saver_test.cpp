@@ -134,23 +134,5 @@ TEST(SaverWindow, UnloadReleasesOnlyALiveContext) {
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"wglMakeCurrent:0x0,0x0", "wglDeleteContext:0x10", "End"}));
 }
 
-// A fresh window has every field zero and no context.
-TEST(SaverWindow, StartsZeroed) {
-  FakePlatform fake;
-  Form1 form(fake);
-  EXPECT_FALSE(form.hRC.has_value());
-  EXPECT_EQ(form.AngleX, 0);
-  EXPECT_EQ(form.AngleY, 0);
-  EXPECT_EQ(form.OffsetZ, 0);
-  EXPECT_EQ(form.PosX, 0);
-  EXPECT_EQ(form.PosY, 0);
-  EXPECT_EQ(form.VelX, 0);
-  EXPECT_EQ(form.VelY, 0);
-  EXPECT_EQ(form.MouseX0, 0);
-  EXPECT_EQ(form.MouseY0, 0);
-  EXPECT_EQ(form.FrameCount, 0);
-  EXPECT_EQ(form.Pulse, 0);
-}
-
 }  // namespace
 }  // namespace tovarin

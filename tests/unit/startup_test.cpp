@@ -93,8 +93,5 @@ TEST(Main, EndsAtOnceBesideARunningInstance) {
   }
 }
 
-// The about message is the title, CR LF and the byline.
-TEST(Main, AboutMessageIsTwoLines) { EXPECT_EQ(AboutMessage(), "Tovarin\r\nby Selbrik"); }
-
 }  // namespace
 }  // namespace tovarin

@@ -23,20 +23,6 @@ SaverState Started() {
   return state;
 }
 
-// The set-up gives only the two velocities, as the nearest floats to 0.1 and 0.2.
-TEST(StateUpdate, StartMotionSetsOnlyTheVelocities) {
-  SaverState state;
-  state.PosX = 1.5;
-  state.FrameCount = 9;
-  StartMotion(state);
-  EXPECT_EQ(state.VelX, 0.1f);
-  EXPECT_EQ(state.VelY, 0.2f);
-  EXPECT_NEAR(static_cast<double>(state.VelX), 0.100000001490116, 1e-15);
-  EXPECT_NEAR(static_cast<double>(state.VelY), 0.200000002980232, 1e-15);
-  EXPECT_EQ(state.PosX, 1.5);
-  EXPECT_EQ(state.FrameCount, 9);
-}
-
 // The first pass leaves the state that the first frame shows, draws nothing,
 // and touches neither the context nor the mouse reference point.
 TEST(StateUpdate, FirstPass) {

@@ -1,0 +1,25 @@
+# The one helper of every unit test program, in the Linux and the Windows
+# build alike:
+#   tovarin_add_test(NAME name SOURCES source... LIBS library...)
+# builds a GoogleTest program with the project's settings and hands it to
+# CTest. In a native build CTest lists each GoogleTest case as a test of its
+# own; in the cross build (Windows, run under Wine as the toolchain's
+# emulator) each program runs whole, since every start there costs a
+# fraction of a second.
+include(GoogleTest)
+
+function(tovarin_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_NAME OR NOT T_SOURCES)
+    message(FATAL_ERROR "tovarin_add_test needs NAME and SOURCES")
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  tovarin_defaults(${T_NAME})
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 120)
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()
