@@ -21,4 +21,13 @@ void RestoreEndingSignals() {
   sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
 }
 
+// A broken pipe is an error of the write that met it, not an end of the
+// program.
+void IgnoreBrokenPipes() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
 }  // namespace tovarin

@@ -16,4 +16,10 @@ namespace tovarin {
 // keyboard.
 void RestoreEndingSignals();
 
+// Ignores SIGPIPE, so that a write to an X server that has hung up fails
+// with EPIPE and ends the program through the display's error path (one
+// line, exit code 1) instead of killing it by a signal; the same for a
+// standard error that nobody reads any longer.
+void IgnoreBrokenPipes();
+
 }  // namespace tovarin

@@ -107,6 +107,7 @@ void SetGlAttributes(int colourBits, int depthBits, bool doubleBuffer) {
 // (process_start.h).
 SdlPlatform::SdlPlatform(int argc, char** argv) {
   RestoreEndingSignals();
+  IgnoreBrokenPipes();
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine_ += ' ';
     commandLine_ += argv[i];

@@ -38,8 +38,9 @@
 //  - signals keep their default actions: a host's SIGTERM ends the program
 //    at once, also while a message box is open; SIGTERM, SIGINT and SIGQUIT
 //    get them back even where the parent left them ignored, and the signals
-//    that end the saver are unblocked where the parent blocked them
-//    (process_start.h)
+//    that end the saver are unblocked where the parent blocked them; a
+//    broken pipe is ignored, so an X server that hangs up ends the program
+//    with the display's one line (process_start.h)
 //  - SDL's hints that the saver sets hold whatever SDL's variables in the
 //    environment say (sdl_hints.h)
 //  - pixel format and context: the request as SDL's OpenGL attributes, the

@@ -383,8 +383,11 @@ TEST_F(OnDisplay, EnvironmentCannotChangeTheSaversHints) {
 
 // The signals that end the saver work whatever the parent handed down:
 // blocked ones are unblocked, ignored SIGTERM, SIGINT and SIGQUIT get their
-// default actions back, and an ignored SIGHUP (nohup's) stays ignored.
+// default actions back, and an ignored SIGHUP (nohup's) stays ignored. A
+// broken pipe (an X server that hung up) is ignored, so that the write fails
+// and the display's error path ends the program with its one line.
 TEST(SdlPlatform, EndingSignalsWorkWhateverTheParentHandedDown) {
+  std::signal(SIGPIPE, SIG_DFL);
   sigset_t blocked;
   sigemptyset(&blocked);
   for (const int handedDown : {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGALRM}) {
@@ -402,14 +405,16 @@ TEST(SdlPlatform, EndingSignalsWorkWhateverTheParentHandedDown) {
     int signal;
     void (*handler)(int);
   };
-  for (const Disposition expected : {Disposition{SIGTERM, SIG_DFL}, Disposition{SIGINT, SIG_DFL},
-                                     Disposition{SIGQUIT, SIG_DFL}, Disposition{SIGHUP, SIG_IGN}}) {
+  for (const Disposition expected :
+       {Disposition{SIGTERM, SIG_DFL}, Disposition{SIGINT, SIG_DFL}, Disposition{SIGQUIT, SIG_DFL},
+        Disposition{SIGHUP, SIG_IGN}, Disposition{SIGPIPE, SIG_IGN}}) {
     struct sigaction action {};
     ASSERT_EQ(sigaction(expected.signal, nullptr, &action), 0);
     EXPECT_EQ(action.sa_handler, expected.handler) << expected.signal;
   }
   std::signal(SIGHUP, SIG_DFL);
   std::signal(SIGALRM, SIG_DFL);
+  std::signal(SIGPIPE, SIG_DFL);
 }
 
 // The saver's request gets a double-buffered RGBA surface with at least the
