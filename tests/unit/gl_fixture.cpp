@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace tovarin {
@@ -16,6 +17,12 @@ constexpr int kHeight = 768;
 // process ends.
 SDL_Window* TestWindow() {
   static SDL_Window* window = [] {
+    // Drawn as the saver draws: llvmpipe on the calling thread, with no
+    // rasteriser threads, unless the one who runs the tests chose otherwise.
+    // Rasteriser threads still alive at the end would also meet the
+    // sanitizer build's leak check, whose stop of every thread does not
+    // survive them on a machine of two cores.
+    setenv("LP_NUM_THREADS", "0", 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return static_cast<SDL_Window*>(nullptr);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
