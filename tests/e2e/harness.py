@@ -87,6 +87,25 @@ class Closing:
         self.close()
 
 
+class DaemonLog(Closing):
+    """What a daemon run as `user` writes, in a file of its own under the
+    temporary folder, read back for a failure's message; removed at the
+    end."""
+
+    def __init__(self, user, daemon):
+        self.path = os.path.join(tempfile.gettempdir(), f"{user.name}-{daemon}-{os.getpid()}.log")
+        self.file = open(self.path, "wb")
+
+    def text(self):
+        self.file.flush()
+        with open(self.path, errors="replace") as log:
+            return log.read()
+
+    def close(self):
+        self.file.close()
+        os.unlink(self.path)
+
+
 class Window:
     """A top-level window as xwininfo lists it."""
 
@@ -868,9 +887,8 @@ class XScreenSaverDaemon(Closing):
             out.write(self.SETTINGS.format(binary=self.binary))
         for path in (folder, self.binary, settings):
             os.chown(path, user.uid, user.gid)
-        self.log_path = os.path.join(tempfile.gettempdir(), f"{user.name}-xscreensaver-{os.getpid()}.log")
-        self.log = open(self.log_path, "wb")
-        self.daemon = user.start(["xscreensaver", "-no-splash", "-verbose"], server.display, stdout=self.log,
+        self.log = DaemonLog(user, "xscreensaver")
+        self.daemon = user.start(["xscreensaver", "-no-splash", "-verbose"], server.display, stdout=self.log.file,
                                  stderr=subprocess.STDOUT)
         try:
             wait_until(self._ready, what="xscreensaver to answer", interval=0.2)
@@ -901,9 +919,7 @@ class XScreenSaverDaemon(Closing):
         return found
 
     def read_log(self):
-        self.log.flush()
-        with open(self.log_path, errors="replace") as log:
-            return log.read()
+        return self.log.text()
 
     def close(self):
         """Asks the daemon to exit, then ends whatever of our savers is left."""
@@ -922,7 +938,6 @@ class XScreenSaverDaemon(Closing):
                 except OSError:
                     pass
             self.log.close()
-            os.unlink(self.log_path)
 
     def _ready(self):
         if self.daemon.poll() is not None:

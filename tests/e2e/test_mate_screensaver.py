@@ -15,7 +15,6 @@ installed on the machine, and an installed Tovarin is never the one run."""
 import os
 import shutil
 import subprocess
-import tempfile
 import unittest
 
 import harness
@@ -62,14 +61,13 @@ class MateScreensaver:
             code, said = self.run("gsettings", "set", "org.mate.screensaver", key, value)
             if code != 0:
                 raise AssertionError(f"gsettings cannot set {key}: {said}")
-        self.log_path = os.path.join(tempfile.gettempdir(), f"{user.name}-mate-screensaver-{os.getpid()}.log")
-        self.log = open(self.log_path, "wb")
+        self.log = harness.DaemonLog(user, "mate-screensaver")
         environment = [f"{key}={value}" for key, value in self.env.items()]
         script = 'mount --bind "$1" "$2" && shift 2 && exec "$@"'
         self.daemon = subprocess.Popen(
             [shutil.which("unshare"), "--mount", "--propagation", "private", "sh", "-c", script, "sh", engines,
              ENGINES, *user.command(["env", *environment, "mate-screensaver", "--no-daemon", "--debug"])],
-            env=user.env(x.display), cwd=user.home, stdin=subprocess.DEVNULL, stdout=self.log,
+            env=user.env(x.display), cwd=user.home, stdin=subprocess.DEVNULL, stdout=self.log.file,
             stderr=subprocess.STDOUT)
         user.started.append(self.daemon)
         harness.wait_until(self._ready, what="mate-screensaver to answer", interval=0.2)
@@ -79,7 +77,6 @@ class MateScreensaver:
 
     def __exit__(self, *_exc):
         self.log.close()
-        os.unlink(self.log_path)
 
     def run(self, *args):
         """Runs a program as the user on the bus: its exit code and output."""
@@ -103,9 +100,7 @@ class MateScreensaver:
         return None
 
     def read_log(self):
-        self.log.flush()
-        with open(self.log_path, errors="replace") as log:
-            return log.read()
+        return self.log.text()
 
     def _ready(self):
         if self.daemon.poll() is not None:
