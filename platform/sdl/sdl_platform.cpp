@@ -14,19 +14,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/clock.h"
+#include "platform/posix/process_end.h"
+#include "platform/posix/process_start.h"
+#include "platform/posix/quiet_environment.h"
 #include "platform/sdl/display_faults.h"
 #include "platform/sdl/focus_keeper.h"
 #include "platform/sdl/host_window.h"
-#include "platform/sdl/monotonic_clock.h"
-#include "platform/sdl/process_end.h"
-#include "platform/sdl/process_start.h"
-#include "platform/sdl/quiet_environment.h"
 #include "platform/sdl/screen_layout.h"
 #include "platform/sdl/screen_watch.h"
-#include "platform/sdl/sdl_cursor_bits.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_hints.h"
 #include "platform/sdl/x_window.h"
+#include "platform/x11/cursor_bits.h"
 
 namespace tovarin {
 

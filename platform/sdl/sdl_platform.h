@@ -90,8 +90,8 @@
 #include "platform/sdl/screen_layout.h"
 #include "platform/sdl/screen_watch.h"
 #include "platform/sdl/sdl_events.h"
-#include "platform/sdl/single_instance.h"
 #include "platform/window_handles.h"
+#include "platform/x11/instance.h"
 
 struct SDL_Window;
 struct SDL_Cursor;

@@ -1,7 +1,7 @@
 // The variables that would make the libraries under the saver write a file
 // or print on standard output are taken out; the ones that choose a driver
 // and the settings of the drivers' shader disk caches stay.
-#include "platform/sdl/quiet_environment.h"
+#include "platform/posix/quiet_environment.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/process_end.h"
 #include "platform/sdl/display_faults.h"
-#include "platform/sdl/process_end.h"
 #include "platform/sdl/sdl_platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/monotonic_clock.h"
-#include "platform/sdl/sdl_cursor_bits.h"
+#include "platform/posix/clock.h"
 #include "platform/sdl/sdl_events.h"
+#include "platform/x11/cursor_bits.h"
 #include "render/pixel_format_request.h"
 #include "tests/unit/display_test.h"
 

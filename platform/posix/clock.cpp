@@ -1,4 +1,4 @@
-#include "platform/sdl/monotonic_clock.h"
+#include "platform/posix/clock.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/single_instance.h"
+#include "platform/x11/instance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

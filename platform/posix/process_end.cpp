@@ -1,4 +1,4 @@
-#include "platform/sdl/process_end.h"
+#include "platform/posix/process_end.h"
 
 #include <unistd.h>
 

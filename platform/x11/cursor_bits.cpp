@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_cursor_bits.h"
+#include "platform/x11/cursor_bits.h"
 
 namespace tovarin {
 

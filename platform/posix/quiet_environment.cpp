@@ -1,4 +1,4 @@
-#include "platform/sdl/quiet_environment.h"
+#include "platform/posix/quiet_environment.h"
 
 #include <unistd.h>
 

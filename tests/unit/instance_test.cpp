@@ -1,7 +1,7 @@
 // The previous-instance test: a lock on a file per scope (X server, or
 // host window) in a folder that only the user can reach, taken with
 // LOCK_EX | LOCK_NB and dropped by the kernel with the process.
-#include "platform/sdl/single_instance.h"
+#include "platform/x11/instance.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

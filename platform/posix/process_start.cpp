@@ -1,4 +1,4 @@
-#include "platform/sdl/process_start.h"
+#include "platform/posix/process_start.h"
 
 #include <signal.h>
 
