@@ -5,12 +5,12 @@
 
 #include "bench/counting_platform.h"
 #include "bench/swap_recorder.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/x11/x11_platform.h"
 #include "startup/module1.h"
 
 int main(int argc, char** argv) {
   tovarin::SwapRecorder recorder(std::getenv(tovarin::kBenchReportVariable));
-  tovarin::SdlPlatform platform(argc, argv);
+  tovarin::X11Platform platform(argc, argv);
   tovarin::CountingPlatform counted(platform, recorder);
   tovarin::Main(counted);
   return 0;

@@ -4,7 +4,7 @@
 // above platform/ sees the window system: events arrive as plain values, the
 // window and its rendering contexts as small integer handles.
 //
-// Backends: platform/sdl (SDL2 on X11), platform/win32 (the Win32 API) and
+// Backends: platform/x11 (Xlib and GLX), platform/win32 (the Win32 API) and
 // platform/fake (the test double, which records every call and keeps a
 // virtual clock).
 #pragma once

@@ -1,22 +1,26 @@
 // The saver's pointer masks (platform/invisible_cursor.h) translated into the
-// data and mask bits that SDL_CreateCursor takes.
+// source and mask bitmaps of an X cursor (XCreatePixmapCursor), drawn with
+// black as the foreground and white as the background.
 #pragma once
 
 #include "platform/invisible_cursor.h"
 
 namespace tovarin {
 
-// SDL's two bit planes of one monochrome cursor.
-struct SdlCursorBits {
+// The two bitmaps of one monochrome X cursor, in X's bitmap order: the
+// leftmost pixel of each byte is its lowest bit.
+struct CursorBits {
   CursorMask data{};
   CursorMask mask{};
 };
 
-// Translates a Windows AND mask and XOR mask bit for bit:
+// Translates a Windows AND mask and XOR mask (whose leftmost pixel is the
+// highest bit of each byte) pixel for pixel:
 //   AND 1, XOR 0: the screen shows through  -> data 0, mask 0 (transparent)
 //   AND 0, XOR 0: black                     -> data 1, mask 1
 //   AND 0, XOR 1: white                     -> data 0, mask 1
-//   AND 1, XOR 1: the screen inverted       -> data 1, mask 0
-SdlCursorBits CursorBitsFromAndXor(const CursorMask& andMask, const CursorMask& xorMask);
+//   AND 1, XOR 1: the screen inverted       -> data 1, mask 0 (X has no
+//                                              inverting pixel: transparent)
+CursorBits CursorBitsFromAndXor(const CursorMask& andMask, const CursorMask& xorMask);
 
 }  // namespace tovarin

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/sdl/display_faults.h"
-#include "platform/sdl/host_window.h"
+#include "platform/x11/errors.h"
+#include "platform/x11/host_window.h"
 
 namespace tovarin {
 

@@ -156,8 +156,9 @@ class Focus(unittest.TestCase):
                 other.set_input_focus(X.RevertToParent, X.CurrentTime)
                 other_connection.sync()
                 harness.wait_until(lambda: x.focus() == window.id, what="the saver to take the focus back")
+                # xwininfo lists the root's children top-most first.
                 stacking = [w.id for w in x.windows() if x.viewable(w)]
-                self.assertEqual(stacking[-1] if stacking else None, window.id, "the saver's window on top")
+                self.assertEqual(stacking[0] if stacking else None, window.id, "the saver's window on top")
                 x.key("a")
                 self.assertEqual(program.wait(), 0, program.stderr)
                 self.assertFalse(key_arrives(other_connection, timeout=0.5), "a key reached the other window")

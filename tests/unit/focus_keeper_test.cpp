@@ -1,6 +1,6 @@
 // When the saver takes the keyboard focus back among other programs: never
 // while another client holds a grab.
-#include "platform/sdl/focus_keeper.h"
+#include "platform/x11/focus_keeper.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // reading of the variable, the match of a window's visual against the
 // saver's request, and, on the X display that the test runs on, what the
 // backend learns of a window and how it draws on one that it did not make.
-#include "platform/sdl/host_window.h"
+#include "platform/x11/host_window.h"
 
 #include <GL/gl.h>
-#include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/sdl/sdl_platform.h"
+#include "platform/x11/x11_platform.h"
 #include "render/pixel_format_request.h"
 #include "tests/unit/display_test.h"
 
@@ -227,7 +227,7 @@ TEST_F(HostWindowOnDisplay, DrawsOnTheHostWindowAndLeavesItAlone) {
   char name[] = "tovarin";
   char root[] = "--root";
   char* argv[] = {name, root, nullptr};
-  SdlPlatform platform(2, argv);
+  X11Platform platform(2, argv);
   platform.CreateSaverWindow();
   unsetenv(kHostWindowVariable);
   platform.ShowWindow();
@@ -254,20 +254,28 @@ TEST_F(HostWindowOnDisplay, DrawsOnTheHostWindowAndLeavesItAlone) {
     image = XGetImage(display_, window, 0, 0, 200, 150, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
     if ((XGetPixel(image, 199, 149) & 0xFFFFFF) == 0xFF00FF) break;
-    SDL_Delay(20);
+    usleep(20000);
   }
   EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0xFF00FFu);
   EXPECT_EQ(XGetPixel(image, 199, 149) & 0xFFFFFF, 0xFF00FFu);
   XDestroyImage(image);
 
-  SDL_Event key{};
-  key.type = SDL_KEYDOWN;
-  ASSERT_EQ(SDL_PushEvent(&key), 1);
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  // A key sent to the window, and a window manager's close, are the host's.
+  XEvent key{};
+  key.xkey.type = KeyPress;
+  key.xkey.window = window;
+  key.xkey.keycode = 38;
+  ASSERT_NE(XSendEvent(display_, window, True, KeyPressMask, &key), 0);
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  ASSERT_NE(XSendEvent(display_, window, True, NoEventMask, &close), 0);
+  XSync(display_, False);
+  XSync(platform.XDisplay(), False);
   EXPECT_EQ(platform.PeekMessage(), std::nullopt);
-  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0);
 
   XWindowAttributes attributes{};
   ASSERT_NE(XGetWindowAttributes(display_, window, &attributes), 0);
@@ -289,7 +297,7 @@ TEST_F(HostWindowOnDisplay, DrawsOnTheHostWindowAndLeavesItAlone) {
 
 // A host window destroyed after the pixel format is set, before the context
 // is made: the context is still made (from the known visual, asking nothing
-// of the window), and binding it, whose X errors SDL keeps to itself, ends
+// of the window), and binding it ends
 // the program with the one line and exit code 1, where the saver would
 // otherwise run on with no context, unseen.
 TEST_F(HostWindowOnDisplay, WindowGoneBeforeTheContextEndsWithOneLine) {
@@ -300,7 +308,7 @@ TEST_F(HostWindowOnDisplay, WindowGoneBeforeTheContextEndsWithOneLine) {
     char name[] = "tovarin";
     char root[] = "--root";
     char* argv[] = {name, root, nullptr};
-    SdlPlatform platform(2, argv);
+    X11Platform platform(2, argv);
     platform.CreateSaverWindow();
     const HDC dc = platform.GetDC();
     const PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();

@@ -1,13 +1,13 @@
 // Where the model is drawn on a screen of several monitors (the primary
 // monitor first, every monitor cut to the screen), and how the saver follows
 // a change of the screen or of its host window.
-#include "platform/sdl/screen_layout.h"
+#include "platform/x11/screen_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/sdl/screen_watch.h"
+#include "platform/x11/screen_watch.h"
 
 // X's events, after GoogleTest, whose names X's macros would hit.
 #include <X11/X.h>

@@ -1,4 +1,4 @@
-#include "platform/sdl/focus_keeper.h"
+#include "platform/x11/focus_keeper.h"
 
 #include <X11/Xlib.h>
 

@@ -16,7 +16,7 @@
 
 #include <optional>
 
-#include "platform/sdl/screen_layout.h"
+#include "platform/x11/screen_layout.h"
 
 typedef struct _XDisplay Display;
 union _XEvent;

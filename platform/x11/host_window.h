@@ -1,8 +1,10 @@
 // A window that a screen-saver host (XScreenSaver) hands to the saver in
-// XSCREENSAVER_WINDOW: the saver draws on it instead of on a window of its
-// own. The host owns it: the saver maps, moves, resizes and grabs nothing of
-// it, selects only its structure events (to follow its size, screen_watch.h)
-// and leaves its pointer alone.
+// XSCREENSAVER_WINDOW, the second of the two window modes (window.h): the
+// saver draws on it instead of on a window of its own. The host owns it: the
+// saver maps, moves, resizes and grabs nothing of it, selects only its
+// structure events (to follow its size, screen_watch.h) and leaves its
+// pointer alone. The host maps it, owns its pointer and its input (no event
+// is the saver's, no keyboard grab) and ends the saver with SIGTERM.
 //
 // Checklist:
 //  - the variable's value: the whole text is the id, 0x-hexadecimal (either
@@ -12,13 +14,20 @@
 //    its own so that a missing window is an answer, not an X error
 //  - whether the window's own visual can carry an OpenGL context, and how
 //    close it comes to the saver's pixel-format request
+//  - a value that names no window, or the window destroyed under the saver
+//    at any moment, also during the start, ends the program with one line
+//    and exit code 1 (errors.h)
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/x11/context.h"
+#include "platform/x11/screen_layout.h"
+#include "platform/x11/window.h"
 
 // Xlib's display connection, named without Xlib's header and its macros.
 struct _XDisplay;
@@ -51,26 +60,6 @@ struct HostWindowInfo {
 // display cannot be opened.
 std::optional<HostWindowInfo> InspectHostWindow(const char* displayName, std::uint32_t windowId);
 
-// What OpenGL can make of a window's visual.
-struct HostVisual {
-  bool openGl = false;  // the visual carries OpenGL at all
-  bool rgba = false;    // RGBA, not colour-index
-  bool doubleBuffer = false;
-  int colourBits = 0;  // red + green + blue
-  int depthBits = 0;
-};
-
-// The visual with that id on the display, as OpenGL describes it; all
-// false when the display has no such visual or no OpenGL.
-HostVisual DescribeHostVisual(_XDisplay* display, std::uint32_t visualId);
-
-// A rendering context for windows of the visual, not made current, made
-// with GLX itself; null where GLX cannot make one. (SDL's own way first asks
-// the window for its visual, keeping the X error to itself, and reads that
-// visual even where the window has gone, and crashes; the host's visual is
-// known here.) SDL binds, swaps and deletes it as one of its own.
-void* CreateHostContext(_XDisplay* display, std::uint32_t visualId);
-
 // How a window's visual meets a pixel-format request: a window keeps its
 // own visual, so it is the only format there is.
 enum class HostFormatMatch {
@@ -79,5 +68,37 @@ enum class HostFormatMatch {
   Closest,    // an RGBA OpenGL surface, but less than was asked for
 };
 HostFormatMatch MatchHostVisual(const HostVisual& visual, const PIXELFORMATDESCRIPTOR& pfd);
+
+// The host's window as the saver's window.
+class HostWindow {
+ public:
+  // The window id that the variable's value names; a value that is not an
+  // id ends the program with one line.
+  static std::uint32_t IdOrEnd(const char* value);
+  // Takes the window `id` (the variable's value `value`) on the display,
+  // once it is known to be one: an id of no window ends the program with
+  // one line, and so does its loss from now on. Its size is followed from
+  // its structure events, selected beside the host's own.
+  HostWindow(Display* display, std::uint32_t id, const char* value);
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  void Show() {}
+  ClientArea Area() const { return area_; }
+  unsigned long Drawable() const { return window_; }
+  VisualChoice ChooseVisual(const PIXELFORMATDESCRIPTOR& pfd);
+  void UseVisual(std::uint32_t /*visualId*/) {}
+  void OnEvent(const _XEvent& event, std::deque<WindowEvent>& messages);
+  void AfterEvents(std::deque<WindowEvent>& messages);
+
+ private:
+  Display* display_;
+  std::uint32_t window_;
+  std::uint32_t visualId_ = 0;  // its visual, 0 when it has no pixels
+  ClientArea area_;             // its size, as X last told it
+  bool resized_ = false;        // X told of another size since the last pump
+};
+
+static_assert(WindowMode<HostWindow>);
 
 }  // namespace tovarin

@@ -1,4 +1,4 @@
-#include "platform/sdl/screen_watch.h"
+#include "platform/x11/screen_watch.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>

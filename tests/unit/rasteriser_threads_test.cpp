@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/sdl/sdl_platform.h"
+#include "platform/x11/x11_platform.h"
 #include "render/pixel_format_request.h"
 #include "tests/unit/display_test.h"
 
@@ -30,7 +30,7 @@ int ThreadCount() {
 }
 
 // Makes the saver's window and a current context on it, and draws one frame.
-void DrawOneFrame(SdlPlatform& platform) {
+void DrawOneFrame(X11Platform& platform) {
   platform.CreateSaverWindow();
   ASSERT_NO_FATAL_FAILURE(SetSaverPixelFormat(platform));
   const HDC dc = platform.GetDC();
@@ -64,7 +64,7 @@ void FrameWithSetting(const char* setting, ThreadsOutcome& outcome) {
   char program[] = "tovarin";
   char saverSwitch[] = "/s";
   char* argv[] = {program, saverSwitch, nullptr};
-  SdlPlatform platform(2, argv);
+  X11Platform platform(2, argv);
   ASSERT_NO_FATAL_FAILURE(DrawOneFrame(platform));
   const char* after = std::getenv("LP_NUM_THREADS");
   ASSERT_NE(after, nullptr);

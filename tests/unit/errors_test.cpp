@@ -2,6 +2,8 @@
 // quoted so that its message stays one line, the timer that gives up on a
 // display that does not answer, and the leak check before the immediate
 // exit in sanitizer builds.
+#include "platform/x11/errors.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,8 +14,7 @@
 #include <vector>
 
 #include "platform/posix/process_end.h"
-#include "platform/sdl/display_faults.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/x11/x11_platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TOVARIN_TEST_LEAK_CHECK 1
@@ -123,7 +124,7 @@ TEST(ProcessEndDeathTest, EndReportsLostMemory) {
 #if defined(TOVARIN_TEST_LEAK_CHECK)
   EXPECT_EXIT(
       {
-        SdlPlatform platform(1, argv);
+        X11Platform platform(1, argv);
         LoseABlock();
         platform.End();
       },
@@ -132,7 +133,7 @@ TEST(ProcessEndDeathTest, EndReportsLostMemory) {
 #else
   EXPECT_EXIT(
       {
-        SdlPlatform platform(1, argv);
+        X11Platform platform(1, argv);
         LoseABlock();
         platform.End();
       },

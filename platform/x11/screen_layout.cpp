@@ -1,4 +1,4 @@
-#include "platform/sdl/screen_layout.h"
+#include "platform/x11/screen_layout.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>

@@ -1,0 +1,215 @@
+#include "platform/x11/errors.h"
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix/process_end.h"
+
+namespace tovarin {
+
+namespace {
+
+// The line that the open timer writes, made before it is armed: a signal
+// handler may only write and exit. Room for a name of escaped bytes (four
+// characters each), cut short, and the words around it.
+char timeoutLine[4 * kDisplayNameShown + 256];
+std::size_t timeoutLength = 0;
+struct sigaction previousAlarmAction;
+
+// The open timer ran out: tell so and end.
+void OnDisplayOpenTimeout(int /*signal*/) {
+  ssize_t written = write(STDERR_FILENO, timeoutLine, timeoutLength);
+  static_cast<void>(written);
+  _exit(1);
+}
+
+// The connection to an X display broke: tell so and end, without the exit
+// hooks. Xlib never uses the display again after this handler.
+int OnDisplayLost(Display* display) {
+  const char* name = display != nullptr ? DisplayString(display) : nullptr;
+  std::fprintf(stderr, "tovarin: lost the connection to display %s\n",
+               QuoteDisplayName(name != nullptr ? name : "").c_str());
+  std::fflush(stderr);
+  _exit(1);
+}
+
+// GLX's errors about a drawable, as the GLX protocol numbers them from the
+// extension's first error code.
+constexpr int kGlxBadDrawable = 2;
+constexpr int kGlxBadCurrentWindow = 5;
+constexpr int kGlxBadCurrentDrawable = 11;
+constexpr int kGlxBadWindow = 12;
+
+// The watched window, whose it is, and GLX's first error code.
+XID watchedWindow = 0;
+WatchedWindow watchedWhose = WatchedWindow::Own;
+int watchedGlxFirstError = 0;
+
+// How many ExpectedXErrors scopes are open, and whether an error came in one.
+int expectingErrors = 0;
+bool expectedErrorCame = false;
+
+// Whether the error says that the drawable it names is not there: the core
+// protocol's word for it, or GLX's (its swap of the buffers, say).
+bool NamesMissingDrawable(const XErrorEvent& error) {
+  if (error.error_code == BadWindow || error.error_code == BadDrawable) return true;
+  if (watchedGlxFirstError == 0) return false;
+  const int glx = error.error_code - watchedGlxFirstError;
+  return glx == kGlxBadDrawable || glx == kGlxBadWindow || glx == kGlxBadCurrentWindow ||
+         glx == kGlxBadCurrentDrawable;
+}
+
+// The one X error handler. Expected errors are noted; an error about the
+// watched window tells of its loss; every other one ends the program with
+// one line that names it (Xlib's own text for the error code, which it
+// keeps on the client side) and the request.
+int OnXError(Display* display, XErrorEvent* error) {
+  if (expectingErrors > 0) {
+    expectedErrorCame = true;
+    return 0;
+  }
+  if (error != nullptr && watchedWindow != 0 && error->resourceid == watchedWindow &&
+      NamesMissingDrawable(*error)) {
+    EndWithWindowLost("destroyed");
+  }
+  char text[160] = "unknown error";
+  if (display != nullptr && error != nullptr) XGetErrorText(display, error->error_code, text, sizeof text);
+  const char* name = display != nullptr ? DisplayString(display) : nullptr;
+  std::fprintf(stderr, "tovarin: X error %s, request %d.%d, on display %s\n", text,
+               error != nullptr ? error->request_code : 0, error != nullptr ? error->minor_code : 0,
+               QuoteDisplayName(name != nullptr ? name : "").c_str());
+  std::fflush(stderr);
+  _exit(1);
+}
+
+}  // namespace
+
+// Printable ASCII stays; quotes and backslashes are escaped; every other
+// byte is written as \xNN.
+std::string QuoteDisplayName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::string_view shown = name.substr(0, kDisplayNameShown);
+  std::string quoted = "\"";
+  for (const char c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      quoted += c;
+    } else {
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 0x0F];
+    }
+  }
+  quoted += '"';
+  if (shown.size() < name.size()) quoted += "... (" + std::to_string(name.size()) + " bytes)";
+  return quoted;
+}
+
+// Writes the line first, then arms SIGALRM.
+DisplayOpenTimer::DisplayOpenTimer(const char* display, unsigned seconds) {
+  const std::string named =
+      display != nullptr && *display != '\0' ? "display " + QuoteDisplayName(display) : "the display";
+  const int length =
+      std::snprintf(timeoutLine, sizeof timeoutLine, "tovarin: %s does not answer (gave up after %u s)\n",
+                    named.c_str(), seconds);
+  timeoutLength = length < 0 ? 0 : std::min(static_cast<std::size_t>(length), sizeof timeoutLine - 1);
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnDisplayOpenTimeout;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, &previousAlarmAction);
+  alarm(seconds);
+}
+
+// Disarms the timer and gives SIGALRM its former action back.
+DisplayOpenTimer::~DisplayOpenTimer() {
+  alarm(0);
+  sigaction(SIGALRM, &previousAlarmAction, nullptr);
+}
+
+// Where DISPLAY is unset on a Wayland desktop, the line says what to use.
+void EndWithoutDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((display == nullptr || *display == '\0') && wayland != nullptr && *wayland != '\0') {
+    std::fprintf(stderr,
+                 "tovarin: cannot open a display: DISPLAY is not set; Tovarin draws on X11 and runs on a "
+                 "Wayland desktop through Xwayland only\n");
+  } else if (display == nullptr || *display == '\0') {
+    std::fprintf(stderr, "tovarin: cannot open a display: DISPLAY is not set (no X server named)\n");
+  } else {
+    std::fprintf(stderr, "tovarin: cannot open display %s (no X server answers there, or it refused us)\n",
+                 QuoteDisplayName(display).c_str());
+  }
+  EndProcess(1);
+}
+
+// Both handlers are the process's, for every connection, also the ones
+// that a library opens; setting them makes no request.
+void InstallXErrorPath() {
+  XSetIOErrorHandler(OnDisplayLost);
+  XSetErrorHandler(OnXError);
+}
+
+void WatchWindowLoss(std::uint32_t windowId, WatchedWindow whose, int glxFirstError) {
+  watchedWindow = windowId;
+  watchedWhose = whose;
+  watchedGlxFirstError = glxFirstError;
+}
+
+void EndWithWindowLost(const char* how) {
+  if (watchedWhose == WatchedWindow::Host) {
+    // The host's window is only drawn on and asked about: whatever the way,
+    // it has gone.
+    std::fprintf(stderr, "tovarin: the host's window 0x%lx is gone\n",
+                 static_cast<unsigned long>(watchedWindow));
+  } else {
+    std::fprintf(stderr, "tovarin: the saver's window 0x%lx was %s by another client\n",
+                 static_cast<unsigned long>(watchedWindow), how);
+  }
+  std::fflush(stderr);
+  _exit(1);
+}
+
+// The answers to what was asked before are in first.
+ExpectedXErrors::ExpectedXErrors(_XDisplay* display)
+    : display_(display),
+      outerFailed_(expectedErrorCame),
+      previous_(reinterpret_cast<void (*)()>(XSetErrorHandler(OnXError))) {
+  if (display_ != nullptr) XSync(display_, False);
+  ++expectingErrors;
+  expectedErrorCame = false;
+}
+
+// An enclosing scope keeps what it had noted.
+ExpectedXErrors::~ExpectedXErrors() {
+  if (display_ != nullptr) XSync(display_, False);
+  --expectingErrors;
+  expectedErrorCame = outerFailed_ || expectedErrorCame;
+  XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
+}
+
+bool ExpectedXErrors::Failed() {
+  if (display_ != nullptr) XSync(display_, False);
+  return expectedErrorCame;
+}
+
+// Any request about the window will do: its error (the window has gone)
+// reaches the one handler, which ends the program.
+void EndIfWatchedWindowIsGone(_XDisplay* display) {
+  if (display == nullptr || watchedWindow == 0) return;
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, watchedWindow, &attributes);
+  XSync(display, False);
+}
+
+}  // namespace tovarin

@@ -1,0 +1,27 @@
+// The message boxes of the Linux backend: SDL2's simple message box, loaded
+// (dlopen) only when a box is shown, so that a saver that shows none maps
+// nothing of SDL. SDL's box is a maintained, tested box for X11 (its layout,
+// its fonts, its button, its keys), and the look that the boxes have always
+// had; drawing one by hand would be a second toolkit to keep.
+//
+// Checklist:
+//  - one OK button, no icon, the caption "Tovarin"; centred across the
+//    primary monitor, a third of the way down (SDL's video is started for
+//    the box, so that it knows the monitors)
+//  - the Japanese texts also in a non-UTF-8 locale (C.UTF-8 for the box)
+//  - SDL catches no signal: a host's SIGTERM ends the program also while a
+//    box is open; SDL's box runs in a child process of its own, which is
+//    killed with the program, so no box stays on the screen alone
+//  - where SDL cannot be loaded or cannot show the box, the reason
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tovarin {
+
+// Shows the box with the text and waits until it is dismissed; nothing on
+// success, else why no box could be shown.
+std::string ShowMessageBox(std::string_view title, std::string_view text);
+
+}  // namespace tovarin

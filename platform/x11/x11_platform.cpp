@@ -1,0 +1,283 @@
+// The Linux backend on Xlib and GLX. See x11_platform.h for what it supports.
+#include "platform/x11/x11_platform.h"
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/posix/clock.h"
+#include "platform/posix/process_end.h"
+#include "platform/posix/process_start.h"
+#include "platform/posix/quiet_environment.h"
+#include "platform/x11/context.h"
+#include "platform/x11/errors.h"
+#include "platform/x11/message_box.h"
+
+namespace tovarin {
+
+namespace {
+
+// Writes text to standard error as it would stand in a box, one line per line.
+void WriteToStandardError(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size() + 1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines += text[i];
+  }
+  lines += '\n';
+  std::fwrite(lines.data(), 1, lines.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+// Keeps the argument text; nothing touches the display until it is needed.
+// The signals that end a saver work whatever the parent handed down
+// (process_start.h), and the one X error path is in place before any
+// request.
+X11Platform::X11Platform(int argc, char** argv) {
+  RestoreEndingSignals();
+  IgnoreBrokenPipes();
+  InstallXErrorPath();
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine_ += ' ';
+    commandLine_ += argv[i];
+  }
+}
+
+// Releases what the backend made when Main returns (after the about
+// message). The display connection goes with the process: closing it would
+// unload the OpenGL driver while it still holds memory.
+X11Platform::~X11Platform() {
+  if (display_ == nullptr) return;
+  MakeGlxCurrent(display_, 0, nullptr);
+  for (void* context : contexts_.Contexts()) DeleteGlxContext(display_, context);
+  DeleteGlxContext(display_, spareContext_);
+  window_.reset();
+}
+
+// One instance per user and display, or per host window under a host,
+// held for the process's whole life.
+bool X11Platform::PrevInstance() {
+  const char* display = std::getenv("DISPLAY");
+  const char* host = std::getenv(kHostWindowVariable);
+  return instance_.PrevInstance(getuid(), display != nullptr ? display : "",
+                                host != nullptr ? std::optional<std::string_view>(host) : std::nullopt);
+}
+
+// The arguments after the program's name, joined by single blanks.
+std::string X11Platform::CommandLine() { return commandLine_; }
+
+// Ends the process at once: no destructor, handler or exit hook runs (a
+// sanitizer build checks for leaks first).
+void X11Platform::End() { EndProcess(ExitCode()); }
+
+// 0, or 1 once a failure has been told on standard error in place of a box.
+int X11Platform::ExitCode() const { return failureOnStandardError_ ? 1 : 0; }
+
+// SDL's box (message_box.h), on the display that DISPLAY names; its text
+// goes to standard error where no box can be shown, and the program ends
+// with 1 where there is no display at all. Under a host no box is ever
+// shown: it would be stacked above the host's own windows (a screen
+// locker's) and wait for an answer that no one can give; the text goes to
+// standard error, where the host logs it, and when it tells why the saver
+// cannot draw, the program's end is a failure.
+void X11Platform::MsgBox(std::string_view text) {
+  if (std::getenv(kHostWindowVariable) != nullptr) {
+    WriteToStandardError(text);
+    if (noSurface_) failureOnStandardError_ = true;
+    return;
+  }
+  if (!OpenDisplay()) {
+    WriteToStandardError(text);
+    EndWithoutDisplay();
+  }
+  const std::string failure = ShowMessageBox(kApplicationTitle, text);
+  if (!failure.empty()) {
+    WriteToStandardError(text);
+    std::fprintf(stderr, "tovarin: cannot show a message box: %s\n", failure.c_str());
+    failureOnStandardError_ = true;
+  }
+}
+
+// The window's mode is chosen here, once: the host's window where
+// XSCREENSAVER_WINDOW names one, else the saver's own.
+void X11Platform::CreateSaverWindow() {
+  if (window_) return;
+  if (const char* host = std::getenv(kHostWindowVariable)) {
+    const std::uint32_t id = HostWindow::IdOrEnd(host);
+    if (!OpenDisplay()) EndWithoutDisplay();
+    window_.emplace(std::in_place_type<HostWindow>, display_, id, host);
+    return;
+  }
+  if (!OpenDisplay()) EndWithoutDisplay();
+  window_.emplace(std::in_place_type<OwnWindow>, display_);
+}
+
+unsigned long X11Platform::XWindowId() const {
+  return window_ ? OnWindow([](const auto& mode) { return mode.Drawable(); }) : 0;
+}
+
+// Maps the window, raised, and gives it the keyboard focus (no grab: see
+// focus_keeper.h), where it is the saver's own.
+void X11Platform::ShowWindow() {
+  if (window_) OnWindow([](auto& mode) { mode.Show(); });
+}
+
+// The window counts in pixels from its creation on; nothing to change.
+void X11Platform::SetScaleModePixels() {}
+
+// The client area's width in pixels.
+float X11Platform::ScaleWidth() { return static_cast<float>(Area().width); }
+
+// The client area's height in pixels.
+float X11Platform::ScaleHeight() { return static_cast<float>(Area().height); }
+
+// Where the client area lies in the drawing surface.
+SurfacePoint X11Platform::ClientOrigin() { return Area().origin; }
+
+// The client area as the window's mode has it; none before the window.
+ClientArea X11Platform::Area() const {
+  return window_ ? OnWindow([](const auto& mode) { return mode.Area(); }) : ClientArea{};
+}
+
+// The same handle for the window's whole life.
+HDC X11Platform::GetDC() { return kDeviceContext; }
+
+// Reads the system's queue once per pump, then hands out what the mode made
+// of it, in order. Reading asks the server nothing: what has arrived is read.
+std::optional<WindowEvent> X11Platform::PeekMessage() {
+  if (display_ == nullptr || !window_) return std::nullopt;
+  if (!pumped_) {
+    pumped_ = true;
+    // A library (GLUT) may have put its own X error handler in place.
+    InstallXErrorPath();
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      OnWindow([&](auto& mode) { mode.OnEvent(event, messages_); });
+    }
+    OnWindow([&](auto& mode) { mode.AfterEvents(messages_); });
+    XFlush(display_);
+  }
+  if (!messages_.empty()) {
+    const WindowEvent message = messages_.front();
+    messages_.pop_front();
+    return message;
+  }
+  pumped_ = false;
+  return std::nullopt;
+}
+
+// The window's visual for the request, and a context probed on it: where GLX
+// cannot make one, there is no OpenGL (0), as where there is no visual. The
+// probe's context is the first that wglCreateContext hands out.
+int X11Platform::ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) {
+  if (hdc != kDeviceContext || !window_) return 0;
+  if (chosenFormat_ != 0) return chosenFormat_;
+  noSurface_ = true;
+  const VisualChoice choice = OnWindow([&](auto& mode) { return mode.ChooseVisual(pfd); });
+  if (choice.format == 0) return 0;
+  void* probe = CreateGlxContext(display_, choice.visualId);
+  if (probe == nullptr) return 0;
+  OnWindow([&](auto& mode) { mode.UseVisual(choice.visualId); });
+  messages_.clear();  // the window they came from may be gone
+  noSurface_ = false;
+  spareContext_ = probe;
+  visualId_ = choice.visualId;
+  chosenFormat_ = choice.format;
+  return chosenFormat_;
+}
+
+// Commits the format that ChoosePixelFormat found; any other one fails.
+bool X11Platform::SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& /*pfd*/) {
+  if (hdc != kDeviceContext || chosenFormat_ == 0 || format != chosenFormat_) return false;
+  formatSet_ = true;
+  return true;
+}
+
+// A new context for the window's visual, not made current, as a handle that
+// is never reused; 0 when none can be made.
+HGLRC X11Platform::wglCreateContext(HDC hdc) {
+  if (hdc != kDeviceContext || !formatSet_ || !contexts_.HasRoom()) return 0;
+  void* context = spareContext_ != nullptr ? spareContext_ : CreateGlxContext(display_, visualId_);
+  spareContext_ = nullptr;
+  if (context == nullptr) return 0;
+  return contexts_.Add(context);
+}
+
+// Binds the context to the window; (any, 0) leaves no context current. An
+// error about a window that has gone ends the program (errors.h).
+bool X11Platform::wglMakeCurrent(HDC hdc, HGLRC hglrc) {
+  if (display_ == nullptr) return false;
+  if (hglrc == 0) return MakeGlxCurrent(display_, 0, nullptr);
+  void* const context = contexts_.Find(hglrc);
+  if (hdc != kDeviceContext || context == nullptr || !window_) return false;
+  if (MakeGlxCurrent(display_, XWindowId(), context)) return true;
+  EndIfWatchedWindowIsGone(display_);
+  return false;
+}
+
+// Deletes the context, released first if it is current.
+bool X11Platform::wglDeleteContext(HGLRC hglrc) {
+  void* const context = contexts_.Remove(hglrc);
+  if (context == nullptr) return false;
+  DeleteGlxContext(display_, context);
+  return true;
+}
+
+// Shows the finished back buffer of the window.
+bool X11Platform::SwapBuffers(HDC hdc) {
+  if (hdc != kDeviceContext || !formatSet_ || !window_) return false;
+  SwapGlxBuffers(display_, XWindowId());
+  return true;
+}
+
+// The monotonic clock in wrapping milliseconds.
+std::uint32_t X11Platform::timeGetTime() { return MonotonicMilliseconds(); }
+
+// Sleeps at least that long, without spinning.
+void X11Platform::Sleep(std::uint32_t milliseconds) { SleepMilliseconds(milliseconds); }
+
+// glutInit opens the display that DISPLAY names, on a connection of its own:
+// the program's own connection answers where it is to that same display.
+bool X11Platform::GlutDisplayOpens() {
+  const char* display = std::getenv("DISPLAY");
+  if (display_ != nullptr && display != nullptr && displayName_ == display) return DisplayOffersGlx(display_);
+  return DisplayOffersGlx(nullptr);
+}
+
+// Opens the X display once. The environment is made quiet first, before any
+// library below reads it.
+bool X11Platform::OpenDisplay() {
+  if (display_ != nullptr) return true;
+  // Nothing below writes a file or prints on standard output.
+  QuietEnvironment();
+  // No X input-method server sees our keys, so none can swallow one.
+  setenv("XMODIFIERS", "@im=none", 1);
+  // Mesa's software rasteriser (llvmpipe) starts a thread per core unless
+  // told otherwise, which makes a scene this small cost more than twice the
+  // CPU a frame; drawing on our own thread costs the least. Only llvmpipe
+  // reads this, so hardware drivers are untouched, and a value the user has
+  // set stays. It must be set before OpenGL is loaded.
+  setenv("LP_NUM_THREADS", "0", 0);
+  // Where Mesa cannot load its driver, it tells so itself, in lines of its
+  // own beside the saver's one: the saver's own message is the one told.
+  setenv("LIBGL_DEBUG", "quiet", 1);
+  const char* name = std::getenv("DISPLAY");
+  {
+    // A display that takes the connection but never answers would hold the
+    // program here for good: it is given a few seconds.
+    const DisplayOpenTimer timer(name, kDisplayOpenSeconds);
+    display_ = XOpenDisplay(nullptr);
+  }
+  if (display_ == nullptr) return false;
+  displayName_ = name != nullptr ? name : "";
+  return true;
+}
+
+}  // namespace tovarin

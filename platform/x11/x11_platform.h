@@ -1,0 +1,102 @@
+// The Linux backend: Xlib and GLX directly, as XScreenSaver's display modes
+// are written; SDL2's message box only when a box is shown.
+//
+// Checklist of what it supports:
+//  - process: previous instance per user and X server (however DISPLAY
+//    spells it), or per host window under a host, held as a lock on a file
+//    in a folder that only the user can reach (instance.h), the arguments
+//    joined by blanks, ending at once with _exit(0), or 1 once a failure
+//    was told on standard error (after a leak check in sanitizer builds,
+//    process_end.h); the signals that end a saver work whatever the parent
+//    handed down, and a broken pipe is ignored, so an X server that hangs up
+//    ends the program with the display's one line (process_start.h); the
+//    libraries below write no file and print nothing on standard output
+//    (quiet_environment.h)
+//  - message box (message_box.h): SDL's simple box, loaded only when a box
+//    is shown; the text on standard error where no box can be shown, and the
+//    exit code then 1; never a box under a host (XSCREENSAVER_WINDOW set),
+//    whose windows it would stand above: the text on standard error instead
+//  - window: one of two modes, chosen once when the window is created
+//    (window.h): the saver's own window over the whole X screen
+//    (own_window.h), or the host's window (host_window.h); the translation
+//    below never branches on the mode
+//  - pixel format and context (context.h): the request as GLX's visual
+//    attributes, the closest visual when the exact one cannot be had, 0 when
+//    there is no OpenGL at all (no GLX, or no context that GLX can make: a
+//    missing driver, a server without indirect GLX); contexts as small
+//    32-bit handles
+//  - X errors (errors.h): one handler, installed before the first request;
+//    an error that the saver does not expect ends it with one line and exit
+//    code 1; so do a display that does not answer while it is opened, and
+//    one that goes away
+//  - timer and sleep: the monotonic clock in wrapping milliseconds; a sleep
+//    to an absolute deadline that never wakes early (clock.h)
+//  - GLUT's display: the display that DISPLAY names, asked for GLX on the
+//    program's own connection where that is the one GLUT opens
+//
+// Not supported:
+//  - Wayland without Xwayland (the shapes are drawn through GLUT on X11)
+//  - pointer buttons beyond the three, and the wheel: they count for nothing
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/platform.h"
+#include "platform/window_handles.h"
+#include "platform/x11/host_window.h"
+#include "platform/x11/instance.h"
+#include "platform/x11/own_window.h"
+
+typedef struct _XDisplay Display;
+
+namespace tovarin {
+
+class X11Platform final : public Platform {
+ public:
+  X11Platform(int argc, char** argv);
+  ~X11Platform() override;
+  X11Platform(const X11Platform&) = delete;
+  X11Platform& operator=(const X11Platform&) = delete;
+
+  TOVARIN_PLATFORM_CALLS
+  // The exit code for the end of the program, also when Main returns.
+  int ExitCode() const;
+
+  // The program's X connection, null until it is opened; the X window that
+  // the saver draws on, 0 until it is created (for the tests).
+  Display* XDisplay() const { return display_; }
+  unsigned long XWindowId() const;
+
+ private:
+  bool OpenDisplay();
+  ClientArea Area() const;
+  // Calls `call` with the window's mode; the window must exist.
+  template <class Call>
+  decltype(auto) OnWindow(Call call) const {
+    return std::visit(call, *window_);
+  }
+
+  std::string commandLine_;
+  SingleInstance instance_;
+  Display* display_ = nullptr;  // the program's one connection, once opened
+  std::string displayName_;     // DISPLAY as it was when it was opened
+  mutable std::optional<std::variant<OwnWindow, HostWindow>> window_;  // the saver window, in its mode
+  int chosenFormat_ = 0;        // what ChoosePixelFormat found, 0 = nothing yet
+  std::uint32_t visualId_ = 0;  // the chosen format's visual
+  bool formatSet_ = false;
+  void* spareContext_ = nullptr;      // the probe's context, not yet handed out
+  ContextTable contexts_;             // GLX's contexts behind their handles
+  std::deque<WindowEvent> messages_;  // what the last read of the queue found
+  bool pumped_ = false;               // the system's queue was read in the current pump
+
+  // A failure was told on standard error (a box that could not be shown,
+  // the reason why the saver cannot draw under a host): the exit code is 1.
+  bool noSurface_ = false;
+  bool failureOnStandardError_ = false;
+};
+
+}  // namespace tovarin
