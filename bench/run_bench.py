@@ -5,7 +5,10 @@ Starts the counted saver (tovarin_bench_counted), the real saver (tovarin),
 the baseline (tovarin_bench_baseline), for the start-up figures a bare Xlib
 and GLX program that clears and swaps once (tovarin_bench_bare_glx), and for
 the memory figures the same bare program drawing the saver's scene
-(tovarin_bench_bare_glx_scene), each under a private Xvfb with Mesa's
+(tovarin_bench_bare_glx_scene), and for the start XScreenSaver's display
+modes superquadrics, morph3d and gears (their first swap through GLX or EGL
+reported by a preloaded library, tovarin_bench_swap_shim), each under a
+private Xvfb with Mesa's
 software OpenGL, each program with a shader disk cache of its own, filled
 by its first start (whose figure is kept apart), measures them from
 outside through /proc and from inside through their swap reports, and
@@ -141,6 +144,17 @@ def status_kib(text, key):
         if line.startswith(key + ":"):
             return int(line.split()[1])
     raise BenchError(f"/proc status has no {key}")
+
+
+def shared_objects(maps_text):
+    """The shared objects that a process has mapped (/proc/PID/maps): each
+    file whose name says it is one, counted once."""
+    found = set()
+    for line in maps_text.splitlines():
+        fields = line.split(None, 5)
+        if len(fields) == 6 and fields[5].startswith("/") and (fields[5].endswith(".so") or ".so." in fields[5]):
+            found.add(fields[5])
+    return len(found)
 
 
 def median(values):
@@ -388,6 +402,7 @@ def paced_run(path, width, height, seconds, warmup, extra_env, log_dir, tag):
             t1, cpu1 = now_ns(), run.cpu_reading()
             hwm = run.status_mib("VmHWM")
             threads = status_kib(run.proc_file("status"), "Threads")
+            libraries = shared_objects(run.proc_file("maps"))
             run.end_with_key(x)
         finally:
             stop(run.proc)
@@ -405,6 +420,7 @@ def paced_run(path, width, height, seconds, warmup, extra_env, log_dir, tag):
         "start_ms": (times[0] - run.exec_ns) / 1e6,
         "hwm_mib": hwm,
         "threads": threads,
+        "libraries": libraries,
         "frames": len(window),
         "gap_min_ms": min(gaps) if gaps else float("nan"),
         "gap_median_ms": median(gaps),
@@ -488,6 +504,46 @@ def startup_series(programs, width, height, tries, log_dir, cold=False):
     return found
 
 
+# XScreenSaver's OpenGL display modes that the start is compared with.
+PEERS = ("superquadrics", "morph3d", "gears")
+PEER_DIR = "/usr/libexec/xscreensaver"
+
+
+def peer_startup_series(shim, width, height, tries, log_dir):
+    """Exec to the return of the first swap of XScreenSaver's display modes,
+    drawing on the root window as they do under XScreenSaver, taking turns
+    on one X server with a shader cache each: name -> [ms]. The first start
+    of each fills its cache and is not counted."""
+    found = {name: [] for name in PEERS}
+    with Xvfb(width, height) as x:
+        for i in range(tries + 1):
+            for name in PEERS if i % 2 == 0 else list(reversed(PEERS)):
+                tag = f"peer-{name}-{width}x{height}-{i}"
+                report = os.path.join(log_dir, tag + ".report")
+                if os.path.exists(report):
+                    os.unlink(report)
+                env = program_env(x.display, {"LD_PRELOAD": shim, "TOVARIN_BENCH_REPORT": report,
+                                              "XDG_CACHE_HOME": os.path.join(log_dir, "shader-cache", name)})
+                with open(os.path.join(log_dir, tag + ".log"), "wb") as log:
+                    exec_ns = now_ns()
+                    proc = _track(subprocess.Popen([os.path.join(PEER_DIR, name), "-root"], env=env, stdout=log,
+                                                   stderr=log, start_new_session=True))
+                try:
+                    deadline = time.monotonic() + START_TIMEOUT_S
+                    while not os.path.exists(report) and time.monotonic() < deadline and proc.poll() is None:
+                        time.sleep(0.01)
+                    time.sleep(0.05)  # the report's few bytes written whole
+                finally:
+                    stop(proc)
+                if not os.path.exists(report):
+                    raise BenchError(f"{name} showed no frame; see its log")
+                with open(report) as f:
+                    _, times = parse_report(f.read())
+                if i > 0:
+                    found[name].append((times[0] - exec_ns) / 1e6)
+    return found
+
+
 def state_update_figures(path):
     """The Google Benchmark figures of one pass of the state update: name -> ns."""
     out = subprocess.run([path, "--benchmark_format=json", "--benchmark_repetitions=3",
@@ -536,7 +592,8 @@ def run_all(build, quick, log_dir, say):
     state_bench = os.path.join(build, "bench", "tovarin_bench_state_update")
     bare = os.path.join(build, "bench", "tovarin_bench_bare_glx")
     bare_scene = os.path.join(build, "bench", "tovarin_bench_bare_glx_scene")
-    for path in (base, counted, real, state_bench, bare, bare_scene):
+    shim = os.path.join(build, "bench", "libtovarin_bench_swap_shim.so")
+    for path in (base, counted, real, state_bench, bare, bare_scene, shim):
         if not os.access(path, os.X_OK):
             raise BenchError(f"{path} is missing: build the bench targets first")
 
@@ -615,6 +672,14 @@ def run_all(build, quick, log_dir, say):
         for size in sizes:
             say(f"start to first frame at {size[0]} x {size[1]}, {start_tries} tries each")
             startup[size] = startup_series(starters, size[0], size[1], start_tries, log_dir)
+        peers = {}
+        missing = [name for name in PEERS if not os.access(os.path.join(PEER_DIR, name), os.X_OK)]
+        if missing:
+            raise BenchError(f"XScreenSaver's display modes {missing} are missing (xscreensaver-gl)")
+        for size in sizes:
+            say(f"XScreenSaver's display modes, start to first frame at {size[0]} x {size[1]}, "
+                f"{start_tries} tries each")
+            peers[size] = peer_startup_series(shim, size[0], size[1], start_tries, log_dir)
         rng = random.Random(20)
         say(f"key press to process gone, {tries} tries each (the real saver)")
         latency = {"baseline": latency_series(base, tries, log_dir, "latency-baseline", rng),
@@ -627,7 +692,7 @@ def run_all(build, quick, log_dir, say):
     if background is not None and (background.is_alive() or memory_error):
         raise memory_error[0] if memory_error else BenchError("the memory run did not finish")
     return {"info": info, "paced": paced, "threads": threads, "latency": latency, "startup": startup,
-            "cold": cold, "memory": memory or None, "state": state, "sizes": sizes,
+            "peers": peers, "cold": cold, "memory": memory or None, "state": state, "sizes": sizes,
             "thread_settings": thread_settings}
 
 
@@ -658,14 +723,22 @@ def build_tables(results):
     # The floor: the least an OpenGL program must do to show a frame here.
     for w, h in sizes:
         rows.append(table_row(f"start to first frame against bare Xlib and GLX, ms, {w} x {h}",
-                              "<= 2 x bare", median(startup[(w, h)]["bare"]),
-                              median(startup[(w, h)]["ours"]), 0, goal_ratio(2.0)))
-    # The first start, its shader cache empty: a figure, no goal.
+                              "<= 1.25 x bare", median(startup[(w, h)]["bare"]),
+                              median(startup[(w, h)]["ours"]), 0, goal_ratio(1.25)))
+    # The first start, its shader cache empty.
     cold = results["cold"]
     for w, h in sizes:
         rows.append(table_row(f"first start to first frame (shader cache empty) against bare, ms, {w} x {h}",
-                              "figure only", median(cold[(w, h)]["bare"]), median(cold[(w, h)]["ours"]), 0,
-                              None))
+                              "<= 3 x bare", median(cold[(w, h)]["bare"]), median(cold[(w, h)]["ours"]), 0,
+                              goal_ratio(3.0)))
+    # Beside XScreenSaver's display modes: the fastest of them in the
+    # baseline column; the aim is a start ahead of all three.
+    peers = results["peers"]
+    for w, h in sizes:
+        fastest = min(median(times) for times in peers[(w, h)].values())
+        rows.append(table_row(f"start to first frame against the fastest of {', '.join(PEERS)}, ms, {w} x {h}",
+                              "aim: < fastest", fastest, median(startup[(w, h)]["ours"]), 0,
+                              lambda ours, base: ours < base))
     lat = results["latency"]
     rows.append(table_row("key press to process gone, median ms", "<= 60",
                           median(lat["baseline"]), median(lat["ours"]), 1, goal_at_most(60.0)))
@@ -678,8 +751,12 @@ def build_tables(results):
     # The floor: bare Xlib and GLX drawing the same scene, in the baseline column.
     for w, h in sizes:
         rows.append(table_row(f"peak resident memory against bare Xlib and GLX drawing the scene, MiB, {w} x {h}",
-                              "<= bare scene + 8", med("bare scene", (w, h), "hwm_mib"),
-                              med("ours", (w, h), "hwm_mib"), 1, goal_plus(8.0)))
+                              "<= bare scene + 3", med("bare scene", (w, h), "hwm_mib"),
+                              med("ours", (w, h), "hwm_mib"), 1, goal_plus(3.0)))
+    for w, h in sizes:
+        rows.append(table_row(f"shared objects mapped while it runs against bare Xlib and GLX drawing the scene,"
+                              f" {w} x {h}", "<= bare scene + 3", med("bare scene", (w, h), "libraries"),
+                              med("ours", (w, h), "libraries"), 0, goal_plus(3.0)))
     memory = results["memory"]
     if memory:
         rows.append(table_row("memory growth, minute 1 to 5, MiB", "< 1", memory["baseline"]["growth_mib"],
@@ -701,6 +778,24 @@ def build_tables(results):
     for w, h in sizes:
         header += [f"first start, ms, {w} x {h}", f"later starts, ms, {w} x {h}"]
     start_table = markdown(header, srows)
+
+    # The peers' row: each display mode's later starts, and its ratio to the
+    # fastest of all the programs of the row, ours included.
+    prow_programs = [("ours", {size: startup[size]["ours"] for size in sizes})]
+    prow_programs += [(name, {size: peers[size][name] for size in sizes}) for name in PEERS]
+    prows = []
+    for name, by_size in prow_programs:
+        row = [name]
+        for size in sizes:
+            fastest = min(median(times[size]) for _n, times in prow_programs)
+            ms = median(by_size[size])
+            row += [fmt(ms, 0), fmt(ms / fastest, 2)]
+        prows.append(row)
+    pheader = ["program"]
+    for w, h in sizes:
+        pheader += [f"later starts, ms, {w} x {h}", "x fastest"]
+    start_table += "\n\nBeside XScreenSaver's display modes (drawing on the root window), start to first frame:\n\n"
+    start_table += markdown(pheader, prows)
 
     # The rasteriser's threads, both programs, at 1024 x 768.
     threads, settings = results["threads"], results["thread_settings"]
@@ -788,6 +883,7 @@ def main():
         serial["threads"] = {f"{k[0]} LP_NUM_THREADS={k[1]}": v for k, v in results["threads"].items()}
         serial["startup"] = {f"{k[0]}x{k[1]}": v for k, v in results["startup"].items()}
         serial["cold"] = {f"{k[0]}x{k[1]}": v for k, v in results["cold"].items()}
+        serial["peers"] = {f"{k[0]}x{k[1]}": v for k, v in results["peers"].items()}
         with open(args.json, "w") as f:
             json.dump(serial, f, indent=1)
     return 0
@@ -828,6 +924,20 @@ class DriverArithmetic(unittest.TestCase):
         self.assertEqual(status_kib(text, "VmRSS"), 9000)
         with self.assertRaises(BenchError):
             status_kib(text, "VmPeak")
+
+    # Each shared object counts once, however many of its pages are mapped;
+    # other files, anonymous maps and the program itself count for nothing.
+    def test_shared_objects(self):
+        text = ("55d0 r--p 00000000 08:01 1 /usr/bin/tovarin\n"
+                "7f00 r--p 00000000 08:01 2 /usr/lib/x86_64-linux-gnu/libX11.so.6.4.0\n"
+                "7f01 r-xp 00001000 08:01 2 /usr/lib/x86_64-linux-gnu/libX11.so.6.4.0\n"
+                "7f02 r--p 00000000 08:01 3 /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so\n"
+                "7f03 rw-p 00000000 00:00 0 \n"
+                "7f04 rw-p 00000000 00:00 0 [heap]\n"
+                "7f05 r--p 00000000 08:01 4 /usr/share/fonts/a.pcf\n"
+                "7f06 r--p 00000000 08:01 5 /tmp/mesa (deleted)\n")
+        self.assertEqual(shared_objects(text), 2)
+        self.assertEqual(shared_objects(""), 0)
 
     # The goals at their edges: the rate band, the ratios, the start-up bound.
     def test_goals(self):

@@ -26,4 +26,10 @@ CursorBits CursorBitsFromAndXor(const CursorMask& andMask, const CursorMask& xor
   return bits;
 }
 
+CursorMask WithReversedBitOrder(const CursorMask& bitmap) {
+  CursorMask reversed;
+  for (std::size_t i = 0; i < kCursorMaskBytes; ++i) reversed[i] = Reversed(bitmap[i]);
+  return reversed;
+}
+
 }  // namespace tovarin

@@ -23,4 +23,8 @@ struct CursorBits {
 //                                              inverting pixel: transparent)
 CursorBits CursorBitsFromAndXor(const CursorMask& andMask, const CursorMask& xorMask);
 
+// A bitmap in the other bit order (for a server whose bitmaps put the
+// leftmost pixel in the highest bit).
+CursorMask WithReversedBitOrder(const CursorMask& bitmap);
+
 }  // namespace tovarin

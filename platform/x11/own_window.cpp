@@ -1,10 +1,12 @@
 #include "platform/x11/own_window.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstring>
 
@@ -69,19 +71,40 @@ unsigned long GreyPixel(Display* display, const Visual& visual, Colormap colorma
   return colour.pixel;
 }
 
-// The invisible pointer, from the saver's AND and XOR masks.
+// One 32 x 32 bitmap with these bits, in the server's bit order (its rows
+// of four bytes meet every scan-line pad up to 32 bits).
+xcb_pixmap_t MakeBitmap(xcb_connection_t* connection, xcb_window_t root, const CursorMask& bits) {
+  const CursorMask image = xcb_get_setup(connection)->bitmap_format_bit_order == XCB_IMAGE_ORDER_MSB_FIRST
+                               ? WithReversedBitOrder(bits)
+                               : bits;
+  const xcb_pixmap_t pixmap = xcb_generate_id(connection);
+  xcb_create_pixmap(connection, 1, pixmap, root, kCursorSize, kCursorSize);
+  const xcb_gcontext_t gc = xcb_generate_id(connection);
+  xcb_create_gc(connection, gc, pixmap, 0, nullptr);
+  xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, kCursorSize, kCursorSize, 0, 0, 0, 1,
+                static_cast<std::uint32_t>(image.size()), image.data());
+  xcb_free_gc(connection, gc);
+  return pixmap;
+}
+
+// The invisible pointer, from the saver's AND and XOR masks. It is made
+// through XCB, on Xlib's own connection: Xlib's calls for bitmaps and
+// cursors first load the cursor-theme library and read the user's resources
+// and icon themes, which costs the start a library and some milliseconds for
+// a pointer that no one sees.
 Cursor MakeInvisibleCursor(Display* display, Window root) {
   const CursorBits bits = CursorBitsFromAndXor(InvisibleCursorAndMask(), InvisibleCursorXorMask());
-  Pixmap data = XCreateBitmapFromData(display, root, reinterpret_cast<const char*>(bits.data.data()),
-                                      kCursorSize, kCursorSize);
-  Pixmap mask = XCreateBitmapFromData(display, root, reinterpret_cast<const char*>(bits.mask.data()),
-                                      kCursorSize, kCursorSize);
-  XColor black{};
-  XColor white{};
-  white.red = white.green = white.blue = 0xFFFF;
-  const Cursor cursor = XCreatePixmapCursor(display, data, mask, &black, &white, 0, 0);
-  XFreePixmap(display, data);
-  XFreePixmap(display, mask);
+  XFlush(display);  // what Xlib has queued goes first
+  xcb_connection_t* connection = XGetXCBConnection(display);
+  const auto rootWindow = static_cast<xcb_window_t>(root);
+  const xcb_pixmap_t data = MakeBitmap(connection, rootWindow, bits.data);
+  const xcb_pixmap_t mask = MakeBitmap(connection, rootWindow, bits.mask);
+  const xcb_cursor_t cursor = xcb_generate_id(connection);
+  // Black on white, the hot spot at the top left.
+  xcb_create_cursor(connection, cursor, data, mask, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0);
+  xcb_free_pixmap(connection, data);
+  xcb_free_pixmap(connection, mask);
+  xcb_flush(connection);
   return cursor;
 }
 

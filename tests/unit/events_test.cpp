@@ -64,6 +64,21 @@ TEST(CursorMasks, SaverPointerIsInvisible) {
   }
 }
 
+// A server that puts the leftmost pixel in the highest bit gets each byte
+// reversed; twice reversed is the bitmap itself.
+TEST(CursorMasks, OtherBitOrder) {
+  CursorMask bitmap{};
+  bitmap[0] = 0b0000'1010;
+  bitmap[77] = 0b1000'0001;
+  bitmap[kCursorMaskBytes - 1] = 0b1110'0000;
+  const CursorMask reversed = WithReversedBitOrder(bitmap);
+  EXPECT_EQ(reversed[0], 0b0101'0000);
+  EXPECT_EQ(reversed[77], 0b1000'0001);
+  EXPECT_EQ(reversed[kCursorMaskBytes - 1], 0b0000'0111);
+  EXPECT_EQ(reversed[1], 0);
+  EXPECT_EQ(WithReversedBitOrder(reversed), bitmap);
+}
+
 // --- Events ----------------------------------------------------------------
 
 // The saver's window, and the atoms of the window manager's close, as the

@@ -1,0 +1,48 @@
+// A library that the benchmark preloads into the programs it compares with
+// that are not ours (XScreenSaver's display modes): it keeps the moment of
+// their first buffer swap, through GLX or EGL, and writes the same report as
+// our own programs write (swap_recorder.h) at once, since such a program is
+// ended by a signal.
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+#include "bench/swap_recorder.h"
+
+namespace {
+
+// The report of the first swaps, to the file the environment names.
+tovarin::SwapRecorder& Recorder() {
+  static tovarin::SwapRecorder recorder(std::getenv(tovarin::kBenchReportVariable), 16);
+  return recorder;
+}
+
+// A swap has returned: the first one is reported at once.
+void NoteSwap() {
+  tovarin::SwapRecorder& recorder = Recorder();
+  recorder.RecordSwap();
+  if (recorder.swaps() == 1) recorder.WriteReport();
+}
+
+// The next definition of a call, after this library's.
+template <class Function>
+Function Next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+// GLX's swap, the opaque types as the calls pass them.
+extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
+  static const auto next = Next<void (*)(void*, unsigned long)>("glXSwapBuffers");
+  if (next != nullptr) next(display, drawable);
+  NoteSwap();
+}
+
+// EGL's swap.
+extern "C" unsigned int eglSwapBuffers(void* display, void* surface) {
+  static const auto next = Next<unsigned int (*)(void*, void*)>("eglSwapBuffers");
+  const unsigned int swapped = next != nullptr ? next(display, surface) : 0;
+  NoteSwap();
+  return swapped;
+}
