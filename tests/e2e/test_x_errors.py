@@ -16,6 +16,7 @@ from Xlib import X
 
 import harness
 from foreign_host import ForeignHost
+from test_faults import start_drawing_saver
 
 # How soon the saver must have answered, as measured here.
 PROMPT = 1.0
@@ -45,15 +46,9 @@ def start_saver(test, x, pointer=(300, 300)):
     """Puts the pointer somewhere known, starts the saver and waits for its
     window to draw frames and have the keyboard focus."""
     x.move_pointer(*pointer)
-    saver = x.start(harness.BINARY, "/s")
+    saver = start_drawing_saver(test, x)
     window = x.wait_for_window("Form1", program=saver)
-    counter = x.frame_counter(window)
-    try:
-        harness.wait_until(lambda: counter.poll(0.2) >= 3, what="frames on the screen")
-    finally:
-        counter.close()
     harness.wait_until(lambda: x.focus() == window.id, what="the focus on the saver")
-    test.assertTrue(saver.running())
     return saver, window
 
 
