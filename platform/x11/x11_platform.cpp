@@ -54,9 +54,13 @@ X11Platform::X11Platform(int argc, char** argv) {
 // unload the OpenGL driver while it still holds memory.
 X11Platform::~X11Platform() {
   if (display_ == nullptr) return;
-  MakeGlxCurrent(display_, 0, nullptr);
-  for (void* context : contexts_.Contexts()) DeleteGlxContext(display_, context);
-  DeleteGlxContext(display_, spareContext_);
+  // The contexts first, while their window is there; none where OpenGL was
+  // never asked for (the about box), which then is never loaded.
+  if (chosenFormat_ != 0) {
+    MakeGlxCurrent(display_, 0, nullptr);
+    for (void* context : contexts_.Contexts()) DeleteGlxContext(display_, context);
+    DeleteGlxContext(display_, spareContext_);
+  }
   window_.reset();
 }
 
