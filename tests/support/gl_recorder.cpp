@@ -1,4 +1,4 @@
-#include "tests/unit/gl_recorder.h"
+#include "tests/support/gl_recorder.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
