@@ -44,6 +44,20 @@ class User(Closing):
         self.started.append(process)
         return process
 
+    def start_with_folder(self, folder, over, args, display, **popen):
+        """Starts a program as the user, as start() does, in a mount namespace
+        of its own where `folder` is mounted over the machine's folder `over`
+        (such as /usr/libexec/xscreensaver): the program and what it starts
+        find the folder's files there, and nothing on the machine changes.
+        Needs root (unshare, mount)."""
+        popen.setdefault("stdin", subprocess.DEVNULL)
+        script = 'mount --bind "$1" "$2" && shift 2 && exec "$@"'
+        process = subprocess.Popen([shutil.which("unshare"), "--mount", "--propagation", "private", "sh", "-c",
+                                    script, "sh", folder, over, *self.command(args)],
+                                   env=self.env(display), cwd=self.home, **popen)
+        self.started.append(process)
+        return process
+
     def run(self, args, display):
         """Runs a program as the user: its exit code and what it said."""
         result = subprocess.run(self.command(args), env=self.env(display), cwd=self.home, stdin=subprocess.DEVNULL,
@@ -107,6 +121,12 @@ class UnixUser(User):
                        check=True, capture_output=True, timeout=TOOL_TIMEOUT)
         entry = pwd.getpwnam(name)
         super().__init__(name, entry.pw_uid, entry.pw_gid, home)
+
+    def set_password(self, password):
+        """Gives the user a password, which PAM then checks (a screen
+        locker's unlock)."""
+        subprocess.run(["chpasswd"], input=f"{self.name}:{password}\n".encode(), check=True, capture_output=True,
+                       timeout=TOOL_TIMEOUT)
 
     def close(self):
         """Ends the user's processes, then removes the user and its home."""
