@@ -96,11 +96,13 @@ OUTPUT_DIR = None
 
 def main():
     """Runs the calling script's tests: tovarin's path first, then the folder
-    for screenshots (a temporary one if left out)."""
+    for screenshots (a temporary one if left out or empty), then what
+    unittest takes (test names such as Class.test_name, or -k PATTERN) to
+    run some of them only."""
     global BINARY, OUTPUT_DIR
     if len(sys.argv) < 2:
-        sys.exit(f"usage: {sys.argv[0]} TOVARIN [SCREENSHOT_DIR]")
+        sys.exit(f"usage: {sys.argv[0]} TOVARIN [SCREENSHOT_DIR [TEST ... | -k PATTERN]]")
     BINARY = os.path.abspath(sys.argv[1])
-    OUTPUT_DIR = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="tovarin-e2e-")
+    OUTPUT_DIR = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else tempfile.mkdtemp(prefix="tovarin-e2e-")
     os.makedirs(OUTPUT_DIR, exist_ok=True)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]], verbosity=2)
