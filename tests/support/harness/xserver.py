@@ -17,6 +17,7 @@ from .processes import DEFAULT_TIMEOUT, TOOL_TIMEOUT, Closing, Program, stop, wa
 from .xclient import FrameCounter, MapWatcher, WindowEvents, connect, shows_model, simple_window, sync
 
 
+# The screen of a private Xvfb unless the test asks for others.
 SCREEN = (1024, 768)
 
 
