@@ -25,6 +25,7 @@ constexpr std::size_t kAnimationArguments = 7200 + 1800;
 // sine_cosine_reference.py, built from the same exact operations).
 std::vector<double> ReferenceArguments() {
   std::vector<double> arguments;
+  arguments.reserve(kReferenceCount);
   // The animation's: FrameCount / 20 for the sine, k / 10 for the cosine.
   for (std::int32_t n = 0; n < 7200; ++n) arguments.push_back(static_cast<double>(n) / 20.0);
   for (std::int32_t k = 0; k < 1800; ++k) arguments.push_back(static_cast<double>(k) / 10.0);

@@ -301,9 +301,11 @@ TEST(SingleInstance, SimultaneousStartsLeaveExactlyOne) {
     display += std::to_string(round);
     std::latch go(kStarts);
     std::vector<std::unique_ptr<SingleInstance>> starts;
+    starts.reserve(kStarts);
     for (int i = 0; i < kStarts; ++i) starts.push_back(std::make_unique<SingleInstance>(Only(folder.path())));
     std::atomic<int> running{0};
     std::vector<std::thread> threads;
+    threads.reserve(kStarts);
     for (int i = 0; i < kStarts; ++i) {
       threads.emplace_back([&, i] {
         go.arrive_and_wait();
