@@ -1,15 +1,16 @@
 # The one helper of every unit test program, in the Linux and the Windows
 # build alike:
-#   tovarin_add_test(NAME name SOURCES source... LIBS library...)
+#   tovarin_add_test(NAME name SOURCES source... LIBS library... [LABELS label...])
 # builds a GoogleTest program with the project's settings and hands it to
 # CTest. In a native build CTest lists each GoogleTest case as a test of its
 # own; in the cross build (Windows, run under Wine as the toolchain's
 # emulator) each program runs whole, since every start there costs a
-# fraction of a second.
+# fraction of a second. The label x marks a program that needs an X server
+# (scripts/test --quick runs without one).
 include(GoogleTest)
 
 function(tovarin_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_NAME OR NOT T_SOURCES)
     message(FATAL_ERROR "tovarin_add_test needs NAME and SOURCES")
   endif()
@@ -18,8 +19,8 @@ function(tovarin_add_test)
   tovarin_defaults(${T_NAME})
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 120)
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 120 LABELS "${T_LABELS}")
   else()
-    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${T_LABELS}")
   endif()
 endfunction()
