@@ -122,7 +122,7 @@ LockTry TryLock(int folder, const std::string& folderPath, const std::string& na
 // [protocol/][host]:number[.screen], read by the X library's own parser so
 // that the number is the one it connects to.
 std::string DisplayScope(std::string_view display) {
-  const std::string text(display);
+  std::string text(display);  // not const: returned, it moves
   // An empty name would make the parser read DISPLAY; one with a NUL in it
   // is not what the library would be given.
   if (text.empty() || text.find('\0') != std::string::npos) return text;

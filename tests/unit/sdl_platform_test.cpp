@@ -263,6 +263,7 @@ TEST(SdlEvents, ClosesAndTheRest) {
 // The platform for a program started with these arguments.
 SdlPlatform MakePlatform(std::vector<std::string> arguments) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size());
   for (std::string& argument : arguments) argv.push_back(argument.data());
   return SdlPlatform(static_cast<int>(argv.size()), argv.data());
 }

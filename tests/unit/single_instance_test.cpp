@@ -295,12 +295,17 @@ TEST(SingleInstance, SimultaneousStartsLeaveExactlyOne) {
   constexpr int kStarts = 6;
   TempFolder folder;
   for (int round = 0; round < 20; ++round) {
-    const std::string display = ":" + std::to_string(round);
+    // Appended rather than concatenated: GCC 12 at -O3 sees an overlapping
+    // copy in `":" + std::to_string(...)` that cannot happen.
+    std::string display = ":";
+    display += std::to_string(round);
     std::latch go(kStarts);
     std::vector<std::unique_ptr<SingleInstance>> starts;
+    starts.reserve(kStarts);
     for (int i = 0; i < kStarts; ++i) starts.push_back(std::make_unique<SingleInstance>(Only(folder.path())));
     std::atomic<int> running{0};
     std::vector<std::thread> threads;
+    threads.reserve(kStarts);
     for (int i = 0; i < kStarts; ++i) {
       threads.emplace_back([&, i] {
         go.arrive_and_wait();
