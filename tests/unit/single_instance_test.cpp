@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <string>
@@ -138,22 +139,41 @@ TEST(SingleInstance, LockFileNames) {
 }
 
 // The runtime folder first, then the session's usual one, then a folder
-// of the user's own under /tmp that the saver makes.
+// that the saver makes in the user's cache folder, never under /tmp.
 TEST(SingleInstance, LockPlacesInOrder) {
-  const std::vector<LockPlace> withRuntime = LockPlaces(1000, "/run/user/1000/x");
-  ASSERT_EQ(withRuntime.size(), 3u);
-  EXPECT_EQ(withRuntime[0].path, "/run/user/1000/x");
-  EXPECT_FALSE(withRuntime[0].create);
-  EXPECT_EQ(withRuntime[1].path, "/run/user/1000");
-  EXPECT_FALSE(withRuntime[1].create);
-  EXPECT_EQ(withRuntime[2].path, "/tmp/tovarin-1000");
-  EXPECT_TRUE(withRuntime[2].create);
-  for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
-    const std::vector<LockPlace> without = LockPlaces(4294967294u, unset);
-    ASSERT_EQ(without.size(), 2u);
-    EXPECT_EQ(without[0].path, "/run/user/4294967294");
-    EXPECT_EQ(without[1].path, "/tmp/tovarin-4294967294");
+  struct Case {
+    const char* runtime;
+    const char* cacheHome;
+    const char* home;
+    std::vector<std::pair<std::string, bool>> places;
+  } cases[] = {
+      {"/run/user/1000/x",
+       "/home/u/cache",
+       "/home/u",
+       {{"/run/user/1000/x", false}, {"/run/user/1000", false}, {"/home/u/cache/tovarin", true}}},
+      {nullptr, nullptr, "/home/u", {{"/run/user/1000", false}, {"/home/u/.cache/tovarin", true}}},
+      {"", "", "/home/u", {{"/run/user/1000", false}, {"/home/u/.cache/tovarin", true}}},
+      // A relative XDG_CACHE_HOME is no setting; a home that is not absolute is none.
+      {nullptr, "cache", "/home/u", {{"/run/user/1000", false}, {"/home/u/.cache/tovarin", true}}},
+      {nullptr, nullptr, "home/u", {{"/run/user/1000", false}}},
+      {nullptr, nullptr, nullptr, {{"/run/user/1000", false}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, bool>> places;
+    for (const LockPlace& place : LockPlaces(1000, c.runtime, c.cacheHome, c.home)) {
+      places.emplace_back(place.path, place.create);
+      EXPECT_EQ(place.path.rfind("/tmp", 0), std::string::npos) << place.path;
+    }
+    EXPECT_EQ(places, c.places) << (c.home != nullptr ? c.home : "no home");
   }
+  EXPECT_EQ(LockPlaces(4294967294u, nullptr, nullptr, nullptr).front().path, "/run/user/4294967294");
+}
+
+// A preview ends at once, whatever the answer: it takes no lock.
+TEST(SingleInstance, PreviewTakesNoLock) {
+  for (const char* line : {"/p", "/P", "/p 123", "/Px", "/P:4"}) EXPECT_TRUE(TakesNoLock(line)) << line;
+  for (const char* line : {"", "/", "p", "/s", "/c", " /p", "x/p", "-p"})
+    EXPECT_FALSE(TakesNoLock(line)) << line;
 }
 
 // Only a real folder of the user's own with mode 0700 is used; one that
@@ -170,6 +190,8 @@ TEST(SingleInstance, PrivateFolderCheck) {
   }
   ASSERT_EQ(symlink(good.c_str(), (base / "link").c_str()), 0);
   ASSERT_EQ(close(open((base / "file").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)), 0);
+  ASSERT_EQ(mkdir((base / "shared").c_str(), 0700), 0);
+  ASSERT_EQ(chmod((base / "shared").c_str(), 01777), 0);
 
   struct Case {
     std::string path;
@@ -188,7 +210,12 @@ TEST(SingleInstance, PrivateFolderCheck) {
       {base / "link", true, getuid(), "is a symbolic link"},
       {base / "file", false, getuid(), "is not a folder"},
       {base / "missing", false, getuid(), "is missing"},
-      {base / "missing/below", true, getuid(), "No such file or directory"},
+      {base / "missing/deeper/below", true, getuid(), "No such file or directory"},
+      // A folder that the saver makes: its parent must be the user's own,
+      // and writable by no one else, so no one else can make it first.
+      {base / "shared/tovarin", true, getuid(), "can be written by others"},
+      {base / "good/tovarin", true, getuid() + 1, "belongs to another user"},
+      {base / "link/tovarin", true, getuid(), nullptr},  // the user's own link to its own folder
       {"relative/path", true, getuid(), "is not an absolute path"},
       {"", false, getuid(), "is not an absolute path"},
   };
@@ -206,6 +233,19 @@ TEST(SingleInstance, PrivateFolderCheck) {
     if (fd >= 0) close(fd);
   }
   EXPECT_FALSE(std::filesystem::exists(base / "missing")) << "a place that may not be made is not made";
+  EXPECT_TRUE(std::filesystem::is_empty(base / "shared")) << "nothing is made where others may write";
+
+  // A missing parent is made too, 0700: the user's cache folder on a fresh
+  // account.
+  {
+    std::string why;
+    const int fd = OpenPrivateFolder({base / "cache/tovarin", true}, getuid(), why);
+    EXPECT_GE(fd, 0) << why;
+    struct stat info {};
+    ASSERT_EQ(stat((base / "cache").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    if (fd >= 0) close(fd);
+  }
 
   for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0277}, mode_t{0777}}) {
     const std::string made = base / ("made" + std::to_string(mask));
@@ -344,37 +384,170 @@ TEST(SingleInstance, KilledHolderNeverBlocks) {
   close(ready[1]);
 }
 
-// A place that fails its check, or whose lock file is not a plain file of
-// the user's own, is passed over for the next; every start passes it over
-// alike, so they still meet in the next place.
-TEST(SingleInstance, UnsafePlacesArePassedOver) {
+// Places that fail their check are passed over; the first one that passes
+// is the lock's folder even where its lock file cannot be had right now
+// (the name is taken by a link, a folder or a FIFO of the user's own): the
+// saver runs without the lock and says why in one line, and every later
+// start looks there too, never in the next place. Once the name is free
+// again, the running saver takes the lock on its next try, and from then
+// on a second start sees it.
+TEST(SingleInstance, FolderIsChosenByItsCheckAlone) {
   TempFolder base;
   const std::string wide = base / "open";
-  const std::string good = base / "good";
   const std::string odd = base / "odd";
+  const std::string good = base / "good";
   ASSERT_EQ(mkdir(wide.c_str(), 0700), 0);
   ASSERT_EQ(chmod(wide.c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
   ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
-  // In `odd`, the lock file's name is taken by a link to a file elsewhere.
+  ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
   const std::string elsewhere = base / "elsewhere";
   ASSERT_EQ(close(open(elsewhere.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)), 0);
-  ASSERT_EQ(symlink(elsewhere.c_str(), (odd + "/" + LockFileName(":13")).c_str()), 0);
   const std::vector<LockPlace> places = {
       {wide, false}, {base / "link-to-good", false}, {odd, false}, {good, false}};
   ASSERT_EQ(symlink(good.c_str(), places[1].path.c_str()), 0);
+  const std::string lock = odd + "/" + LockFileName(":13");
 
-  SingleInstance first(places);
-  EXPECT_FALSE(first.PrevInstance(getuid(), ":13"));
-  ASSERT_TRUE(first.Holds());
-  EXPECT_EQ(OpenFilesUnder(base.path()), std::vector<std::string>{good + "/" + LockFileName(":13")});
-  EXPECT_FALSE(std::filesystem::exists(wide + "/" + LockFileName(":13")))
-      << "nothing made in a folder passed over";
+  struct Squat {
+    const char* what;
+    std::function<int()> make;
+    const char* said;
+  } squats[] = {
+      {"link", [&] { return symlink(elsewhere.c_str(), lock.c_str()); }, "Too many levels of symbolic links"},
+      {"folder", [&] { return mkdir(lock.c_str(), 0700); }, "Is a directory"},
+      {"fifo", [&] { return mkfifo(lock.c_str(), 0600); }, "is not a file of the user's own"},
+  };
+  for (const Squat& squat : squats) {
+    ASSERT_EQ(squat.make(), 0) << squat.what;
+    SingleInstance first(places);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(first.PrevInstance(getuid(), ":13")) << squat.what;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(first.Holds()) << squat.what;
+    EXPECT_EQ(said, "tovarin: the one-instance lock cannot be taken now (\"" + lock + "\"" +
+                        (squat.said[0] == 'i' ? " " : ": ") + squat.said +
+                        "): running without it until it can\n")
+        << squat.what;
+    EXPECT_EQ(OpenFilesUnder(base.path()), std::vector<std::string>{}) << squat.what;
+    EXPECT_TRUE(std::filesystem::is_empty(good)) << "the next place is never used: " << squat.what;
+    EXPECT_FALSE(std::filesystem::exists(wide + "/" + LockFileName(":13")))
+        << "nothing made in a folder passed over";
+
+    // A second start meets the same folder: it runs too, and says so.
+    SingleInstance second(places);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(second.PrevInstance(getuid(), ":13"));
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(good));
+
+    // Freed: the first takes the lock on its next try, without a word.
+    std::filesystem::remove(lock);
+    testing::internal::CaptureStderr();
+    first.KeepTrying(5000);
+    EXPECT_FALSE(first.Holds()) << "the first call only starts the count";
+    first.KeepTrying(5000 + kLockRetryMilliseconds - 1);
+    EXPECT_FALSE(first.Holds()) << "at most one try a second";
+    first.KeepTrying(5000 + kLockRetryMilliseconds);
+    EXPECT_TRUE(first.Holds()) << squat.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(OpenFilesUnder(odd), std::vector<std::string>{lock});
+    SingleInstance third(places);
+    EXPECT_TRUE(third.PrevInstance(getuid(), ":13")) << "a later start finds the lock: " << squat.what;
+    second.KeepTrying(0);
+    second.KeepTrying(kLockRetryMilliseconds * 3);
+    EXPECT_FALSE(second.Holds()) << "held by the first";
+  }
   const int other = open(elsewhere.c_str(), O_RDONLY | O_CLOEXEC);
   EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "the link's target is never locked";
   close(other);
-  SingleInstance second(places);
-  EXPECT_TRUE(second.PrevInstance(getuid(), ":13"));
+}
+
+// The clock wraps: a try is due a second after the last, across the wrap.
+TEST(SingleInstance, RetryAcrossTheClocksWrap) {
+  TempFolder base;
+  const std::string full = base / "full";
+  ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
+  const std::string lock = full + "/" + LockFileName(":14");
+  ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
+  SingleInstance instance(Only(full));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(instance.PrevInstance(getuid(), ":14"));
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(rmdir(lock.c_str()), 0);
+  instance.KeepTrying(0xFFFFFF00u);
+  instance.KeepTrying(0xFFFFFF00u + kLockRetryMilliseconds / 2);  // wraps past 0
+  EXPECT_FALSE(instance.Holds());
+  instance.KeepTrying(0xFFFFFF00u + kLockRetryMilliseconds);
+  EXPECT_TRUE(instance.Holds());
+}
+
+// A holder removes its file as it goes; a file left behind (by a saver
+// that was killed) is taken over by the next start, and removed at its end.
+TEST(SingleInstance, FileGoesWithItsHolder) {
+  TempFolder folder;
+  const std::string lock = folder / LockFileName(":19");
+  {
+    SingleInstance holder(Only(folder.path()));
+    ASSERT_FALSE(holder.PrevInstance(getuid(), ":19"));
+    EXPECT_TRUE(std::filesystem::exists(lock));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+
+  ASSERT_EQ(close(open(lock.c_str(), O_CREAT | O_RDONLY | O_CLOEXEC, 0600)), 0);  // left behind
+  struct stat left {};
+  ASSERT_EQ(stat(lock.c_str(), &left), 0);
+  {
+    SingleInstance next(Only(folder.path()));
+    ASSERT_FALSE(next.PrevInstance(getuid(), ":19"));
+    struct stat now {};
+    ASSERT_EQ(stat(lock.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, left.st_ino) << "the file left behind is used";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+
+  SingleInstance seeing(Only(folder.path()));
+  {
+    SingleInstance holder(Only(folder.path()));
+    ASSERT_FALSE(holder.PrevInstance(getuid(), ":19"));
+    EXPECT_TRUE(seeing.PrevInstance(getuid(), ":19"));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "a start that saw the holder removes nothing";
+}
+
+// Starts and ends of one scope at full speed from many threads (each with
+// a file opened of its own, as processes have): never two holders at once,
+// whoever removes the file and whenever. Nothing is left at the end.
+TEST(SingleInstance, EndsAndStartsNeverMakeTwoHolders) {
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 400;
+  TempFolder folder;
+  std::atomic<int> holders{0};
+  std::atomic<int> most{0};
+  std::atomic<int> held{0};
+  std::latch go(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&] {
+      go.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        SingleInstance start(Only(folder.path()));
+        if (start.PrevInstance(getuid(), ":21")) continue;
+        const int now = ++holders;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        ++held;
+        std::this_thread::yield();
+        --holders;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(most.load(), 1);
+  EXPECT_GT(held.load(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  SingleInstance last(Only(folder.path()));
+  EXPECT_FALSE(last.PrevInstance(getuid(), ":21")) << "the scope is free again after the last end";
+  EXPECT_TRUE(last.Holds());
 }
 
 // Where no place is safe the saver runs, and says why in one line.
@@ -402,11 +575,12 @@ TEST(SingleInstance, NoSafePlaceRunsAndSaysWhy) {
 TEST(SingleInstance, DefaultPlaces) {
   // A scope that no real session uses.
   const std::string display = "test-" + std::to_string(getpid()) + ".invalid:0";
-  SingleInstance holder;
-  ASSERT_FALSE(holder.PrevInstance(getuid(), display));
-  ASSERT_TRUE(holder.Holds());
+  auto holder = std::make_unique<SingleInstance>();
+  ASSERT_FALSE(holder->PrevInstance(getuid(), display));
+  ASSERT_TRUE(holder->Holds());
   std::string held;
-  for (const LockPlace& place : LockPlaces(getuid(), std::getenv("XDG_RUNTIME_DIR"))) {
+  for (const LockPlace& place : LockPlaces(getuid(), std::getenv("XDG_RUNTIME_DIR"),
+                                           std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))) {
     const std::string path = place.path + "/" + LockFileName(DisplayScope(display));
     if (OpenFilesUnder(place.path) != std::vector<std::string>{path}) continue;
     held = path;
@@ -419,7 +593,8 @@ TEST(SingleInstance, DefaultPlaces) {
   EXPECT_FALSE(held.empty()) << "the lock is in none of the places";
   SingleInstance second;
   EXPECT_TRUE(second.PrevInstance(getuid(), display));
-  if (!held.empty()) unlink(held.c_str());  // the test leaves nothing behind
+  holder.reset();
+  EXPECT_FALSE(held.empty() || std::filesystem::exists(held)) << "the file goes with its holder";
 }
 
 // Another user can neither list the lock folder nor open the lock file
