@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,10 +44,12 @@ class TempFolder {
 };
 
 // Runs `body` in a child process and gives its wait status; the child ends
-// with 0 if the body returns.
+// with 0 if the body returns. A SIGQUIT of the child dumps no core.
 int InChild(const std::function<void()>& body) {
   const pid_t child = fork();
   if (child == 0) {
+    const struct rlimit noCore {};
+    setrlimit(RLIMIT_CORE, &noCore);
     body();
     _exit(0);
   }
@@ -61,6 +64,14 @@ std::string TargetOf(int fd) {
   const std::string target =
       std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
   return error ? "" : target;
+}
+
+// A holder that lives until the process ends, as the saver's does: kept
+// where the leak check of a sanitizer build still finds it.
+SingleInstance* keptHolder = nullptr;
+SingleInstance& HolderForLife(const std::string& folder) {
+  keptHolder = new SingleInstance({{folder, false}});
+  return *keptHolder;
 }
 
 // Every closed standard descriptor is opened on /dev/null, in its own place,
@@ -86,10 +97,12 @@ TEST(ProcessStart, ClosedStandardDescriptorsOpenOnDevNull) {
   }
 }
 
-// How a saver that holds its lock ends, and whether its file stays.
+// How a saver that holds its lock ends, by which signal (0: an exit with
+// 0), and whether its file stays.
 struct Ending {
   const char* name;
   std::function<void()> end;
+  int signal;
   bool fileStays;
 };
 
@@ -97,22 +110,27 @@ struct Ending {
 // holds the lock; only SIGKILL leaves it, and the next start takes it over.
 TEST(ProcessEnd, LockFileGoesByEveryWayOutButSigkill) {
   const Ending endings[] = {
-      {"EndProcess", [] { EndProcess(0); }, false}, {"exit", [] { std::exit(0); }, false},
-      {"SIGTERM", [] { raise(SIGTERM); }, false},   {"SIGINT", [] { raise(SIGINT); }, false},
-      {"SIGQUIT", [] { raise(SIGQUIT); }, false},   {"SIGHUP", [] { raise(SIGHUP); }, false},
-      {"SIGKILL", [] { raise(SIGKILL); }, true},
+      {"EndProcess", [] { EndProcess(0); }, 0, false},     {"exit", [] { std::exit(0); }, 0, false},
+      {"SIGTERM", [] { raise(SIGTERM); }, SIGTERM, false}, {"SIGINT", [] { raise(SIGINT); }, SIGINT, false},
+      {"SIGQUIT", [] { raise(SIGQUIT); }, SIGQUIT, false}, {"SIGHUP", [] { raise(SIGHUP); }, SIGHUP, false},
+      {"SIGKILL", [] { raise(SIGKILL); }, SIGKILL, true},
   };
   for (const Ending& ending : endings) {
     TempFolder folder;
     const std::string lock = folder.path() + "/" + LockFileName(":23");
     const int status = InChild([&] {
       RestoreEndingSignals();
-      auto* holder = new SingleInstance({{folder.path(), false}});  // never destroyed: the process ends
-      if (holder->PrevInstance(getuid(), ":23") || !std::filesystem::exists(lock)) _exit(30);
+      if (HolderForLife(folder.path()).PrevInstance(getuid(), ":23") || !std::filesystem::exists(lock)) {
+        _exit(30);
+      }
       ending.end();
       _exit(31);
     });
-    EXPECT_NE(status, 30 << 8) << ending.name;
+    if (ending.signal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal) << ending.name << ": " << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ending.name << ": " << status;
+    }
     EXPECT_EQ(std::filesystem::exists(lock), ending.fileStays) << ending.name << ": " << status;
     SingleInstance next({{folder.path(), false}});
     EXPECT_FALSE(next.PrevInstance(getuid(), ":23")) << ending.name;
@@ -146,8 +164,7 @@ TEST(ProcessEnd, ForkedChildRemovesNothing) {
   const std::string lock = folder.path() + "/" + LockFileName(":25");
   const int status = InChild([&] {
     RestoreEndingSignals();
-    auto* holder = new SingleInstance({{folder.path(), false}});
-    if (holder->PrevInstance(getuid(), ":25")) _exit(50);
+    if (HolderForLife(folder.path()).PrevInstance(getuid(), ":25")) _exit(50);
     const int grandchild = InChild([] { EndProcess(0); });
     if (!WIFEXITED(grandchild) || !std::filesystem::exists(lock)) _exit(51);
     const int signalled = InChild([] { raise(SIGTERM); });
