@@ -1188,3 +1188,26 @@ def _near(rgb, i, colour, slack=3):
 
 def _bright(rgb, i):
     return rgb[i] > 150 and rgb[i + 1] > 150 and rgb[i + 2] > 150
+
+
+# The names of the saver's previous-instance lock files.
+LOCK_NAME = re.compile(r"tovarin-[0-9a-f]{16}")
+
+
+def descriptor(pid, fd):
+    """What a process's descriptor is open on, "" for a closed one or once
+    the process has gone."""
+    try:
+        return os.readlink(f"/proc/{pid}/fd/{fd}")
+    except OSError:
+        return ""
+
+
+def lock_files_of(pid):
+    """The saver's lock files that a process holds open ([] once it has gone)."""
+    try:
+        descriptors = os.listdir(f"/proc/{pid}/fd")
+    except OSError:
+        return []
+    targets = (descriptor(pid, fd) for fd in descriptors)
+    return [target for target in targets if LOCK_NAME.fullmatch(os.path.basename(target))]

@@ -6,7 +6,6 @@ beside a running saver: none runs, and nothing of the lock can be reached.
 Without a runtime folder the lock lies in the user's own cache folder,
 where no other user can squat it: still one saver runs."""
 import os
-import re
 import shutil
 import stat
 import subprocess
@@ -61,22 +60,6 @@ while not select.select([sys.stdin], [], [], 0)[0]:
 print("rounds", rounds, "reached", len(reached), "|".join(sorted(set(reached))), flush=True)
 """
 
-LOCK_NAME = re.compile(r"tovarin-[0-9a-f]{16}")
-
-
-def lock_files_of(pid):
-    """The lock files that a process holds open."""
-    found = []
-    for fd in os.listdir(f"/proc/{pid}/fd"):
-        try:
-            target = os.readlink(f"/proc/{pid}/fd/{fd}")
-        except OSError:
-            continue
-        if LOCK_NAME.fullmatch(os.path.basename(target)):
-            found.append(target)
-    return found
-
-
 def saver_of(user, binary):
     """The pid of the one saver that runs as the user (runuser starts it as
     a child of its own)."""
@@ -125,7 +108,7 @@ class AnotherUser(unittest.TestCase):
         with harness.UnixUser("tovarin-inst1") as user, harness.XServer() as x:
             saver = x.start(harness.BINARY, "/s")
             x.wait_for_window("Form1", program=saver)
-            locks = lock_files_of(saver.popen.pid)
+            locks = harness.lock_files_of(saver.popen.pid)
             self.assertEqual(len(locks), 1, locks)
             lock = locks[0]
             folder = os.path.dirname(lock)
@@ -160,7 +143,7 @@ class AnotherUser(unittest.TestCase):
 
             self.assertEqual(len(x.mapped_windows("Form1")), 1)
             self.assertTrue(saver.running())
-            self.assertEqual(lock_files_of(saver.popen.pid), [lock])
+            self.assertEqual(harness.lock_files_of(saver.popen.pid), [lock])
             x.key("a")
             self.assertEqual(saver.wait(), 0, saver.stderr)
 
@@ -195,7 +178,7 @@ class AnotherUser(unittest.TestCase):
                 saver = start()
                 x.wait_for_window("Form1", program=saver)
                 folder = os.path.join(owner.home, ".cache", "tovarin")
-                self.assertEqual([os.path.dirname(p) for p in lock_files_of(saver_of(owner, binary))], [folder])
+                self.assertEqual([os.path.dirname(p) for p in harness.lock_files_of(saver_of(owner, binary))], [folder])
                 info = os.lstat(folder)
                 self.assertTrue(stat.S_ISDIR(info.st_mode))
                 self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode)), (owner.uid, 0o700))

@@ -17,26 +17,6 @@ import unittest
 
 import harness
 
-LOCK_NAME = re.compile(r"tovarin-[0-9a-f]{16}")
-
-
-def lock_files_of(pid):
-    """The lock files that a process holds open ([] once it has gone)."""
-    found = []
-    try:
-        descriptors = os.listdir(f"/proc/{pid}/fd")
-    except OSError:
-        return found
-    for fd in descriptors:
-        try:
-            target = os.readlink(f"/proc/{pid}/fd/{fd}")
-        except OSError:
-            continue
-        if LOCK_NAME.fullmatch(os.path.basename(target)):
-            found.append(target)
-    return found
-
-
 def private_folder(prefix):
     """A fresh folder of the test's own with mode 0700 (a runtime folder)."""
     folder = tempfile.TemporaryDirectory(prefix=prefix)
@@ -77,9 +57,9 @@ class LockFile(unittest.TestCase):
                 env.pop("XDG_CACHE_HOME", None)
                 first = x.start(harness.BINARY, "/s", env=env)
                 x.wait_for_window("Form1", program=first)
-                self.assertEqual(lock_files_of(first.popen.pid), [])
+                self.assertEqual(harness.lock_files_of(first.popen.pid), [])
                 os.unlink(fillers.pop())
-                locks = harness.wait_until(lambda: lock_files_of(first.popen.pid),
+                locks = harness.wait_until(lambda: harness.lock_files_of(first.popen.pid),
                                            what="the first saver to take its lock once there is room")
                 self.assertEqual([os.path.dirname(lock) for lock in locks], [runtime])
                 for _ in range(3):
@@ -114,7 +94,7 @@ class LockFile(unittest.TestCase):
                           for window in windows]
                 for n, (window, saver) in enumerate(zip(windows, savers)):
                     pid = saver.popen.pid
-                    harness.wait_until(lambda: lock_files_of(pid) or not saver.running(),
+                    harness.wait_until(lambda: harness.lock_files_of(pid) or not saver.running(),
                                        what=f"saver {batch * 10 + n} to take its lock")
                     self.assertTrue(saver.running(), saver.stderr)
                     if n == 0:
@@ -160,7 +140,7 @@ class LockFile(unittest.TestCase):
                                           harness.BINARY, *args, env=env)
                         self.assertEqual(program.wait(), code, program.stderr)
                         with open(trace) as lines:
-                            opened = [line for line in lines.read().splitlines() if LOCK_NAME.search(line)]
+                            opened = [line for line in lines.read().splitlines() if harness.LOCK_NAME.search(line)]
                     finally:
                         if os.path.exists(trace):
                             os.unlink(trace)
@@ -202,7 +182,7 @@ class LockFile(unittest.TestCase):
             harness.wait_until(lambda: not x.mapped_windows("Form1"), what="the killed window to go")
             second = x.start(harness.BINARY, "/s", env=env)
             x.wait_for_window("Form1", program=second)
-            self.assertEqual(lock_files_of(second.popen.pid), [os.path.join(runtime, left[0])])
+            self.assertEqual(harness.lock_files_of(second.popen.pid), [os.path.join(runtime, left[0])])
             self.assertEqual(os.stat(os.path.join(runtime, left[0])).st_ino, inode)
             x.key("a")
             self.assertEqual(second.wait(), 0, second.stderr)

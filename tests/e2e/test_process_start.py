@@ -4,7 +4,6 @@ descriptors, job-control stops, an ignored SIGCHLD, an authority file that
 cannot be read. Each is started as a careless parent would start it, and
 the saver still runs as one, takes its keys and ends as it should."""
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -13,9 +12,6 @@ import time
 import unittest
 
 import harness
-
-LOCK_NAME = re.compile(r"tovarin-[0-9a-f]{16}")
-
 
 def start_shell(x, line, *args, env=None, **popen):
     """Starts tovarin through `sh -c line` (the binary is "$0", the
@@ -30,24 +26,6 @@ def start_shell(x, line, *args, env=None, **popen):
     return program
 
 
-def descriptor(pid, fd):
-    """What a process's descriptor is open on, "" for a closed one."""
-    try:
-        return os.readlink(f"/proc/{pid}/fd/{fd}")
-    except OSError:
-        return ""
-
-
-def lock_files_of(pid):
-    """The lock files that a process holds open."""
-    found = []
-    for fd in os.listdir(f"/proc/{pid}/fd"):
-        target = descriptor(pid, fd)
-        if LOCK_NAME.fullmatch(os.path.basename(target)):
-            found.append(target)
-    return found
-
-
 class ProcessStart(unittest.TestCase):
     # Standard input and output closed: input is /dev/null in the running
     # saver and output a copy of standard error (as always), its lock is a
@@ -58,9 +36,9 @@ class ProcessStart(unittest.TestCase):
             saver = start_shell(x, 'exec "$0" "$@" <&- >&-', "/s")
             x.wait_for_window("Form1", program=saver)
             pid = saver.popen.pid
-            self.assertEqual(descriptor(pid, 0), "/dev/null")
-            self.assertEqual(descriptor(pid, 1), descriptor(pid, 2))
-            self.assertEqual(len(lock_files_of(pid)), 1)
+            self.assertEqual(harness.descriptor(pid, 0), "/dev/null")
+            self.assertEqual(harness.descriptor(pid, 1), harness.descriptor(pid, 2))
+            self.assertEqual(len(harness.lock_files_of(pid)), 1)
             for _ in range(3):
                 second = x.start(harness.BINARY, "/s")
                 self.assertEqual(second.wait(), 0, second.stderr)
@@ -76,7 +54,7 @@ class ProcessStart(unittest.TestCase):
         with harness.XServer() as x:
             saver = start_shell(x, 'exec "$0" "$@" 2>&-', "/s")
             x.wait_for_window("Form1", program=saver)
-            self.assertEqual(descriptor(saver.popen.pid, 2), "/dev/null")
+            self.assertEqual(harness.descriptor(saver.popen.pid, 2), "/dev/null")
             x.key("a")
             self.assertEqual(saver.wait(), 0)
             self.assertEqual(saver.stdout, "")

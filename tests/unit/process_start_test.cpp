@@ -20,28 +20,10 @@
 #include "platform/sdl/process_end.h"
 #include "platform/sdl/single_instance.h"
 #include "platform/sdl/standard_descriptors.h"
+#include "tests/unit/temp_folder.h"
 
 namespace tovarin {
 namespace {
-
-// A fresh folder of this test's own (0700), removed with all it holds.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tovarin-start-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Runs `body` in a child process and gives its wait status; the child ends
 // with 0 if the body returns. A SIGQUIT of the child dumps no core.
@@ -116,7 +98,7 @@ TEST(ProcessEnd, LockFileGoesByEveryWayOutButSigkill) {
       {"SIGKILL", [] { raise(SIGKILL); }, SIGKILL, true},
   };
   for (const Ending& ending : endings) {
-    TempFolder folder;
+    TempFolder folder("tovarin-start-test-");
     const std::string lock = folder.path() + "/" + LockFileName(":23");
     const int status = InChild([&] {
       RestoreEndingSignals();
@@ -160,7 +142,7 @@ TEST(ProcessEnd, EndingSignalsKeepTheirDefaultEnd) {
 
 // A child noted nothing of its own: its end leaves its parent's lock file.
 TEST(ProcessEnd, ForkedChildRemovesNothing) {
-  TempFolder folder;
+  TempFolder folder("tovarin-start-test-");
   const std::string lock = folder.path() + "/" + LockFileName(":25");
   const int status = InChild([&] {
     RestoreEndingSignals();
@@ -178,7 +160,7 @@ TEST(ProcessEnd, ForkedChildRemovesNothing) {
 // One file is noted at a time, and only its own folder takes the note back.
 TEST(ProcessEnd, OneNoteAtATime) {
   const int status = InChild([] {
-    TempFolder folder;
+    TempFolder folder("tovarin-start-test-");
     const int one = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int two = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     close(open((folder.path() + "/a").c_str(), O_CREAT | O_RDONLY | O_CLOEXEC, 0600));

@@ -21,28 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/unit/temp_folder.h"
+
 namespace tovarin {
 namespace {
-
-// A fresh folder of this test's own (0700), removed with all it holds.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tovarin-instance-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // The one place of a private folder: tests never meet the real lock folder.
 std::vector<LockPlace> Only(const std::string& path) { return {{path, false}}; }
@@ -179,7 +161,7 @@ TEST(SingleInstance, PreviewTakesNoLock) {
 // Only a real folder of the user's own with mode 0700 is used; one that
 // the place lets the saver make is made 0700 whatever the umask says.
 TEST(SingleInstance, PrivateFolderCheck) {
-  TempFolder base;
+  TempFolder base("tovarin-instance-test-");
   ASSERT_FALSE(base.path().empty());
   const std::string good = base / "good";
   ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
@@ -265,7 +247,7 @@ TEST(SingleInstance, PrivateFolderCheck) {
 // the display is spelled; another display or a host's window does not;
 // once the first is gone, the scope is free again.
 TEST(SingleInstance, SecondHolderSeesTheFirst) {
-  TempFolder folder;
+  TempFolder folder("tovarin-instance-test-");
   const std::string display = ":341";
   auto first = std::make_unique<SingleInstance>(Only(folder.path()));
   EXPECT_FALSE(first->PrevInstance(getuid(), display));
@@ -294,7 +276,7 @@ TEST(SingleInstance, SecondHolderSeesTheFirst) {
 // Under a host: one saver per host window, any number of windows at once,
 // beside a saver started by hand.
 TEST(SingleInstance, OnePerHostWindow) {
-  TempFolder folder;
+  TempFolder folder("tovarin-instance-test-");
   SingleInstance byHand(Only(folder.path()));
   EXPECT_FALSE(byHand.PrevInstance(getuid(), ":7"));
   std::vector<std::unique_ptr<SingleInstance>> savers;
@@ -309,7 +291,7 @@ TEST(SingleInstance, OnePerHostWindow) {
 // The lock is one regular file, 0600, in the folder, held by a
 // close-on-exec descriptor, so no program that the saver starts inherits it.
 TEST(SingleInstance, HolderIsOneCloseOnExecFile) {
-  TempFolder folder;
+  TempFolder folder("tovarin-instance-test-");
   const mode_t old = umask(0);
   SingleInstance holder(Only(folder.path()));
   const bool seen = holder.PrevInstance(getuid(), ":9");
@@ -333,7 +315,7 @@ TEST(SingleInstance, HolderIsOneCloseOnExecFile) {
 // Many starts at the same moment, again and again: exactly one runs.
 TEST(SingleInstance, SimultaneousStartsLeaveExactlyOne) {
   constexpr int kStarts = 6;
-  TempFolder folder;
+  TempFolder folder("tovarin-instance-test-");
   for (int round = 0; round < 20; ++round) {
     const std::string display = ":" + std::to_string(round);
     std::latch go(kStarts);
@@ -355,7 +337,7 @@ TEST(SingleInstance, SimultaneousStartsLeaveExactlyOne) {
 // A holder in another process counts; once it is killed with SIGKILL, the
 // kernel drops its lock and the next start runs.
 TEST(SingleInstance, KilledHolderNeverBlocks) {
-  TempFolder folder;
+  TempFolder folder("tovarin-instance-test-");
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
@@ -392,7 +374,7 @@ TEST(SingleInstance, KilledHolderNeverBlocks) {
 // again, the running saver takes the lock on its next try, and from then
 // on a second start sees it.
 TEST(SingleInstance, FolderIsChosenByItsCheckAlone) {
-  TempFolder base;
+  TempFolder base("tovarin-instance-test-");
   const std::string wide = base / "open";
   const std::string odd = base / "odd";
   const std::string good = base / "good";
@@ -463,7 +445,7 @@ TEST(SingleInstance, FolderIsChosenByItsCheckAlone) {
 
 // The clock wraps: a try is due a second after the last, across the wrap.
 TEST(SingleInstance, RetryAcrossTheClocksWrap) {
-  TempFolder base;
+  TempFolder base("tovarin-instance-test-");
   const std::string full = base / "full";
   ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
   const std::string lock = full + "/" + LockFileName(":14");
@@ -483,7 +465,7 @@ TEST(SingleInstance, RetryAcrossTheClocksWrap) {
 // A holder removes its file as it goes; a file left behind (by a saver
 // that was killed) is taken over by the next start, and removed at its end.
 TEST(SingleInstance, FileGoesWithItsHolder) {
-  TempFolder folder;
+  TempFolder folder("tovarin-instance-test-");
   const std::string lock = folder / LockFileName(":19");
   {
     SingleInstance holder(Only(folder.path()));
@@ -519,7 +501,7 @@ TEST(SingleInstance, FileGoesWithItsHolder) {
 TEST(SingleInstance, EndsAndStartsNeverMakeTwoHolders) {
   constexpr int kThreads = 6;
   constexpr int kRounds = 400;
-  TempFolder folder;
+  TempFolder folder("tovarin-instance-test-");
   std::atomic<int> holders{0};
   std::atomic<int> most{0};
   std::atomic<int> held{0};
@@ -552,7 +534,7 @@ TEST(SingleInstance, EndsAndStartsNeverMakeTwoHolders) {
 
 // Where no place is safe the saver runs, and says why in one line.
 TEST(SingleInstance, NoSafePlaceRunsAndSaysWhy) {
-  TempFolder base;
+  TempFolder base("tovarin-instance-test-");
   const std::string wide = base / "open";
   ASSERT_EQ(mkdir(wide.c_str(), 0700), 0);
   ASSERT_EQ(chmod(wide.c_str(), 0777), 0);
@@ -601,7 +583,7 @@ TEST(SingleInstance, DefaultPlaces) {
 // (needs root, to be that other user).
 TEST(SingleInstance, AnotherUserCannotReachTheLock) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  TempFolder base;
+  TempFolder base("tovarin-instance-test-");
   const std::string folder = base / "locks";
   std::string why;
   const int fd = OpenPrivateFolder({folder, true}, getuid(), why);
