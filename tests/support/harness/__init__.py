@@ -35,7 +35,7 @@ The package is found through PYTHONPATH (this folder's parent, tests/support),
 which CMake sets for the tests and the scripts for what they run; `import harness` gives
 every name below, each module its part:
 
-    processes    bounded waits, /proc, stop(), Program
+    processes    bounded waits, /proc (the saver's lock files a process holds), stop(), Program
     xserver      XServer, TwoHeads, WestonXwayland and their tools
     xclient      the harness's own X connections (python3-xlib), pixels
     users        User, UnixUser, UnprivilegedUser
@@ -71,8 +71,8 @@ import tempfile
 import unittest
 
 from .hosts import DaemonLog, XScreenSaverDaemon, savers_of
-from .processes import (DEFAULT_TIMEOUT, TOOL_TIMEOUT, Closing, Program, ended, environment_of, parse_stat,
-                        process_state, same_file, stat_fields, stop, wait_until)
+from .processes import (DEFAULT_TIMEOUT, LOCK_NAME, TOOL_TIMEOUT, Closing, Program, descriptor, ended, environment_of,
+                        lock_files_of, parse_stat, process_state, same_file, stat_fields, stop, wait_until)
 from .users import UnixUser, UnprivilegedUser, User
 from .xclient import (DESKTOP, X_ERRORS, FrameCounter, MapWatcher, connect, model_colours, paint_root, region,
                       shows_model, simple_window, sync)
@@ -81,8 +81,8 @@ from .xserver import SCREEN, TwoHeads, WestonXwayland, Window, XServer, end_all,
 __all__ = [
     "BINARY", "OUTPUT_DIR", "main",
     "DaemonLog", "XScreenSaverDaemon", "savers_of",
-    "DEFAULT_TIMEOUT", "TOOL_TIMEOUT", "Closing", "Program", "ended", "environment_of", "parse_stat",
-    "process_state", "same_file", "stat_fields", "stop", "wait_until",
+    "DEFAULT_TIMEOUT", "LOCK_NAME", "TOOL_TIMEOUT", "Closing", "Program", "descriptor", "ended", "environment_of",
+    "lock_files_of", "parse_stat", "process_state", "same_file", "stat_fields", "stop", "wait_until",
     "UnixUser", "UnprivilegedUser", "User",
     "DESKTOP", "X_ERRORS", "FrameCounter", "MapWatcher", "connect", "model_colours", "paint_root", "region",
     "shows_model", "simple_window", "sync",

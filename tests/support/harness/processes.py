@@ -1,6 +1,7 @@
 """Processes: bounded waits, what /proc tells of a process, and the one way
 a test, the harness or a benchmark stops a process it started (stop())."""
 import os
+import re
 import signal
 import subprocess
 import time
@@ -158,3 +159,26 @@ def same_file(path, other):
     except OSError:
         return False
     return (first.st_dev, first.st_ino) == (second.st_dev, second.st_ino)
+
+
+# The names of the saver's previous-instance lock files.
+LOCK_NAME = re.compile(r"tovarin-[0-9a-f]{16}")
+
+
+def descriptor(pid, fd):
+    """What a process's descriptor is open on, "" for a closed one or once
+    the process has gone."""
+    try:
+        return os.readlink(f"/proc/{pid}/fd/{fd}")
+    except OSError:
+        return ""
+
+
+def lock_files_of(pid):
+    """The saver's lock files that a process holds open ([] once it has gone)."""
+    try:
+        descriptors = os.listdir(f"/proc/{pid}/fd")
+    except OSError:
+        return []
+    targets = (descriptor(pid, fd) for fd in descriptors)
+    return [target for target in targets if LOCK_NAME.fullmatch(os.path.basename(target))]

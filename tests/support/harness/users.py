@@ -76,7 +76,12 @@ class User(Closing):
         folder = os.path.join(self.home, "bin")
         os.makedirs(folder, exist_ok=True)
         copy = os.path.join(folder, os.path.basename(binary))
-        shutil.copy2(binary, copy)
+        # A saver of a test before may still be running the old copy, which
+        # cannot be written then ("Text file busy"): the new copy is made
+        # under another name and renamed over it.
+        fresh = f"{copy}.new"
+        shutil.copy2(binary, fresh)
+        os.replace(fresh, copy)
         os.chown(folder, self.uid, self.gid)
         return copy
 
