@@ -512,6 +512,7 @@ TEST(SingleInstance, EndsAndStartsNeverMakeTwoHolders) {
   std::atomic<int> held{0};
   std::latch go(kThreads);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&] {
       go.arrive_and_wait();
