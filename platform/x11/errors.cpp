@@ -1,7 +1,9 @@
 #include "platform/x11/errors.h"
 
+#include <X11/Xauth.h>
 #include <X11/Xlib.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@ struct sigaction previousAlarmAction;
 void OnDisplayOpenTimeout(int /*signal*/) {
   ssize_t written = write(STDERR_FILENO, timeoutLine, timeoutLength);
   static_cast<void>(written);
+  RemoveNotedFile();
   _exit(1);
 }
 
@@ -36,6 +39,7 @@ int OnDisplayLost(Display* display) {
   std::fprintf(stderr, "tovarin: lost the connection to display %s\n",
                QuoteDisplayName(name != nullptr ? name : "").c_str());
   std::fflush(stderr);
+  RemoveNotedFile();
   _exit(1);
 }
 
@@ -85,6 +89,7 @@ int OnXError(Display* display, XErrorEvent* error) {
                error != nullptr ? error->request_code : 0, error != nullptr ? error->minor_code : 0,
                QuoteDisplayName(name != nullptr ? name : "").c_str());
   std::fflush(stderr);
+  RemoveNotedFile();
   _exit(1);
 }
 
@@ -114,6 +119,20 @@ std::string QuoteDisplayName(std::string_view name) {
   return quoted;
 }
 
+// The file that libXau itself names; stat follows a link to what would be
+// read. XAUTHORITY names it by the user's word, so it is quoted as a display
+// name is.
+std::optional<std::string> AuthorityFileFault() {
+  const char* path = XauFileName();
+  struct stat info {};
+  if (path == nullptr || stat(path, &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+  const char* kind = "not a regular file";
+  if (S_ISFIFO(info.st_mode)) kind = "a FIFO, not a regular file";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) kind = "a device, not a regular file";
+  if (S_ISDIR(info.st_mode)) kind = "a folder, not a regular file";
+  return "the authority file " + QuoteDisplayName(path) + " cannot be read: it is " + kind;
+}
+
 // Writes the line first, then arms SIGALRM.
 DisplayOpenTimer::DisplayOpenTimer(const char* display, unsigned seconds) {
   const std::string named =
@@ -136,7 +155,8 @@ DisplayOpenTimer::~DisplayOpenTimer() {
   sigaction(SIGALRM, &previousAlarmAction, nullptr);
 }
 
-// Where DISPLAY is unset on a Wayland desktop, the line says what to use.
+// Where DISPLAY is unset on a Wayland desktop, the line says what to use;
+// where the authority file cannot be read, it says so.
 void EndWithoutDisplay() {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -146,6 +166,9 @@ void EndWithoutDisplay() {
                  "Wayland desktop through Xwayland only\n");
   } else if (display == nullptr || *display == '\0') {
     std::fprintf(stderr, "tovarin: cannot open a display: DISPLAY is not set (no X server named)\n");
+  } else if (const std::optional<std::string> fault = AuthorityFileFault()) {
+    std::fprintf(stderr, "tovarin: cannot open display %s (%s)\n", QuoteDisplayName(display).c_str(),
+                 fault->c_str());
   } else {
     std::fprintf(stderr, "tovarin: cannot open display %s (no X server answers there, or it refused us)\n",
                  QuoteDisplayName(display).c_str());
@@ -177,6 +200,7 @@ void EndWithWindowLost(const char* how) {
                  static_cast<unsigned long>(watchedWindow), how);
   }
   std::fflush(stderr);
+  RemoveNotedFile();
   _exit(1);
 }
 

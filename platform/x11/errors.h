@@ -8,6 +8,10 @@
 //    hostile DISPLAY), a very long name cut short
 //  - a display that accepts the connection but does not answer while it is
 //    opened: given up after a few seconds
+//  - an authority file (XAUTHORITY, else ~/.Xauthority) that is no regular
+//    file (a FIFO, a device such as /dev/zero): reading it would wait for
+//    good or never end, so no display is opened, and the line says why
+//  - every one of these ways out removes the lock file first (process_end.h)
 //  - the connection lost while the program runs (the X server ended or was
 //    killed): ended at once, also in a box's own process
 //  - the host's window destroyed under the saver, at any moment from the
@@ -25,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +46,12 @@ inline constexpr unsigned kDisplayOpenSeconds = 5;
 // The display name quoted for a message: `":0"`, `"\x1b[2J"`, or
 // `"xxxx"... (100002 bytes)` for a name longer than kDisplayNameShown.
 std::string QuoteDisplayName(std::string_view name);
+
+// Why the X library could not read the authority file that it would read
+// to open a display (the one XAUTHORITY names, else ~/.Xauthority), for a
+// file that is there but is no regular file; nothing when it is a regular
+// file or missing (the server then decides).
+std::optional<std::string> AuthorityFileFault();
 
 // While it lives, ends the program with one line and exit code 1 once
 // `seconds` have passed: it guards the opening of the display.

@@ -12,6 +12,7 @@
 #include "platform/posix/process_end.h"
 #include "platform/posix/process_start.h"
 #include "platform/posix/quiet_environment.h"
+#include "platform/posix/standard_descriptors.h"
 #include "platform/x11/context.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/message_box.h"
@@ -36,11 +37,15 @@ void WriteToStandardError(std::string_view text) {
 }  // namespace
 
 // Keeps the argument text; nothing touches the display until it is needed.
-// The signals that end a saver work whatever the parent handed down
-// (process_start.h), and the one X error path is in place before any
-// request.
+// The standard descriptors are open before anything opens a file
+// (standard_descriptors.h); the signals that end a saver work whatever the
+// parent handed down, and none stops it (process_start.h); the one X error
+// path is in place before any request.
 X11Platform::X11Platform(int argc, char** argv) {
+  OpenStandardDescriptors();
   RestoreEndingSignals();
+  RestoreChildSignal();
+  IgnoreJobControlStops();
   IgnoreBrokenPipes();
   InstallXErrorPath();
   for (int i = 1; i < argc; ++i) {
@@ -65,10 +70,12 @@ X11Platform::~X11Platform() {
 }
 
 // One instance per user and display, or per host window under a host,
-// held for the process's whole life.
+// held for the process's whole life. A preview, and a host's value that
+// names no window, end at once whatever the answer: they take no lock.
 bool X11Platform::PrevInstance() {
   const char* display = std::getenv("DISPLAY");
   const char* host = std::getenv(kHostWindowVariable);
+  if (TakesNoLock(commandLine_) || (host != nullptr && !NamesHostWindow(host))) return false;
   return instance_.PrevInstance(getuid(), display != nullptr ? display : "",
                                 host != nullptr ? std::optional<std::string_view>(host) : std::nullopt);
 }
@@ -157,6 +164,7 @@ HDC X11Platform::GetDC() { return kDeviceContext; }
 std::optional<WindowEvent> X11Platform::PeekMessage() {
   if (display_ == nullptr || !window_) return std::nullopt;
   if (!pumped_) {
+    instance_.KeepTrying(MonotonicMilliseconds());  // a lock that could not be taken at the start
     pumped_ = true;
     // A library (GLUT) may have put its own X error handler in place.
     InstallXErrorPath();
@@ -259,6 +267,8 @@ bool X11Platform::GlutDisplayOpens() {
 // library below reads it.
 bool X11Platform::OpenDisplay() {
   if (display_ != nullptr) return true;
+  // An authority file that cannot be read would hold the opening for good.
+  if (AuthorityFileFault()) return false;
   // Nothing below writes a file or prints on standard output.
   QuietEnvironment();
   // No X input-method server sees our keys, so none can swallow one.

@@ -2,16 +2,21 @@
 // are written; SDL2's message box only when a box is shown.
 //
 // Checklist of what it supports:
-//  - process: previous instance per user and X server (however DISPLAY
-//    spells it), or per host window under a host, held as a lock on a file
-//    in a folder that only the user can reach (instance.h), the arguments
-//    joined by blanks, ending at once with _exit(0), or 1 once a failure
-//    was told on standard error (after a leak check in sanitizer builds,
-//    process_end.h); the signals that end a saver work whatever the parent
-//    handed down, and a broken pipe is ignored, so an X server that hangs up
-//    ends the program with the display's one line (process_start.h); the
-//    libraries below write no file and print nothing on standard output
-//    (quiet_environment.h)
+//  - process: closed standard descriptors opened on /dev/null first of all
+//    (standard_descriptors.h); previous instance per user and X server
+//    (however DISPLAY spells it), or per host window under a host, held as
+//    a lock on a file in a folder that only the user can reach, removed as
+//    the saver ends, taken later where the folder cannot hold it at the
+//    start, none for a preview or a host's value that names no window
+//    (instance.h); the arguments joined by blanks, ending at once with
+//    _exit(0), or 1 once a failure was told on standard error (after a leak
+//    check in sanitizer builds, process_end.h); the signals that end a saver
+//    work whatever the parent handed down and each removes the lock file
+//    before its default end, a broken pipe is ignored, so an X server that
+//    hangs up ends the program with the display's one line, SIGTSTP, SIGTTIN
+//    and SIGTTOU are ignored, and SIGCHLD has its default action
+//    (process_start.h); the libraries below write no file and print nothing
+//    on standard output (quiet_environment.h)
 //  - message box (message_box.h): SDL's simple box, loaded only when a box
 //    is shown; the text on standard error where no box can be shown, and the
 //    exit code then 1; never a box under a host (XSCREENSAVER_WINDOW set),
@@ -27,8 +32,8 @@
 //    32-bit handles
 //  - X errors (errors.h): one handler, installed before the first request;
 //    an error that the saver does not expect ends it with one line and exit
-//    code 1; so do a display that does not answer while it is opened, and
-//    one that goes away
+//    code 1; so do a display that does not answer while it is opened, one
+//    that goes away, and an authority file that is no regular file
 //  - timer and sleep: the monotonic clock in wrapping milliseconds; a sleep
 //    to an absolute deadline that never wakes early (clock.h)
 //  - GLUT's display: the display that DISPLAY names, asked for GLX on the

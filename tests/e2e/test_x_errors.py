@@ -15,7 +15,7 @@ import unittest
 from Xlib import X
 
 import harness
-from foreign_host import ForeignHost
+from harness.foreign_host import ForeignHost
 from test_faults import start_drawing_saver
 
 # How soon the saver must have answered, as measured here.

@@ -29,6 +29,7 @@ namespace {
 // The platform for a program started with these arguments.
 X11Platform MakePlatform(std::vector<std::string> arguments) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size());
   for (std::string& argument : arguments) argv.push_back(argument.data());
   return X11Platform(static_cast<int>(argv.size()), argv.data());
 }
@@ -119,11 +120,15 @@ TEST_F(OnDisplay, EnvironmentCannotChangeTheSaversWindow) {
   };
   for (const auto& variable : hostile) setenv(variable[0], variable[1], 1);
   X11Platform platform = MakePlatform({"tovarin", "/s"});
+  // The saver's own ending actions, set as the platform starts, stay.
+  struct sigaction own[2]{};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(sigaction(i == 0 ? SIGTERM : SIGINT, nullptr, &own[i]), 0);
   platform.CreateSaverWindow();
-  for (const int ending : {SIGTERM, SIGINT}) {
+  for (int i = 0; i < 2; ++i) {
     struct sigaction action {};
-    ASSERT_EQ(sigaction(ending, nullptr, &action), 0);
-    EXPECT_EQ(action.sa_handler, SIG_DFL) << ending;
+    ASSERT_EQ(sigaction(i == 0 ? SIGTERM : SIGINT, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, own[i].sa_handler) << i;
+    EXPECT_NE(action.sa_handler, SIG_IGN) << i;
   }
   XWindowAttributes attributes;
   ASSERT_NE(XGetWindowAttributes(platform.XDisplay(), SaverWindow(platform), &attributes), 0);
@@ -131,10 +136,12 @@ TEST_F(OnDisplay, EnvironmentCannotChangeTheSaversWindow) {
 }
 
 // The signals that end the saver work whatever the parent handed down:
-// blocked ones are unblocked, ignored SIGTERM, SIGINT and SIGQUIT get their
-// default actions back, and an ignored SIGHUP (nohup's) stays ignored. A
+// blocked ones are unblocked, ignored SIGTERM, SIGINT and SIGQUIT get an
+// action again (the lock file's removal, then their default end,
+// process_start_test.cpp), and an ignored SIGHUP (nohup's) stays ignored. A
 // broken pipe (an X server that hung up) is ignored, so that the write fails
-// and the display's error path ends the program with its one line.
+// and the display's error path ends the program with its one line. An
+// ignored SIGCHLD gets its default back; the job-control stops are ignored.
 TEST(X11Platform, EndingSignalsWorkWhateverTheParentHandedDown) {
   std::signal(SIGPIPE, SIG_DFL);
   sigset_t blocked;
@@ -143,6 +150,7 @@ TEST(X11Platform, EndingSignalsWorkWhateverTheParentHandedDown) {
     sigaddset(&blocked, handedDown);
     std::signal(handedDown, SIG_IGN);
   }
+  std::signal(SIGCHLD, SIG_IGN);
   ASSERT_EQ(sigprocmask(SIG_BLOCK, &blocked, nullptr), 0);
   const X11Platform platform = MakePlatform({"tovarin", "/s"});
   sigset_t now;
@@ -150,20 +158,29 @@ TEST(X11Platform, EndingSignalsWorkWhateverTheParentHandedDown) {
   for (const int unblocked : {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGALRM}) {
     EXPECT_FALSE(sigismember(&now, unblocked)) << unblocked;
   }
+  // `ends`: the ending action, neither ignored nor the default.
   struct Disposition {
     int signal;
     void (*handler)(int);
+    bool ends = false;
   };
   for (const Disposition expected :
-       {Disposition{SIGTERM, SIG_DFL}, Disposition{SIGINT, SIG_DFL}, Disposition{SIGQUIT, SIG_DFL},
-        Disposition{SIGHUP, SIG_IGN}, Disposition{SIGPIPE, SIG_IGN}}) {
+       {Disposition{SIGTERM, nullptr, true}, Disposition{SIGINT, nullptr, true},
+        Disposition{SIGQUIT, nullptr, true}, Disposition{SIGHUP, SIG_IGN}, Disposition{SIGPIPE, SIG_IGN},
+        Disposition{SIGCHLD, SIG_DFL}, Disposition{SIGTSTP, SIG_IGN}, Disposition{SIGTTIN, SIG_IGN},
+        Disposition{SIGTTOU, SIG_IGN}}) {
     struct sigaction action {};
     ASSERT_EQ(sigaction(expected.signal, nullptr, &action), 0);
-    EXPECT_EQ(action.sa_handler, expected.handler) << expected.signal;
+    if (expected.ends) {
+      EXPECT_NE(action.sa_handler, SIG_IGN) << expected.signal;
+      EXPECT_NE(action.sa_handler, SIG_DFL) << expected.signal;
+    } else {
+      EXPECT_EQ(action.sa_handler, expected.handler) << expected.signal;
+    }
   }
-  std::signal(SIGHUP, SIG_DFL);
-  std::signal(SIGALRM, SIG_DFL);
-  std::signal(SIGPIPE, SIG_DFL);
+  for (const int reset : {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGALRM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    std::signal(reset, SIG_DFL);
+  }
 }
 
 // The saver's request gets a double-buffered RGBA surface with at least the

@@ -3,7 +3,7 @@ and no switch show the about box in two lines, /a the Japanese refusal; each
 ends with exit code 0 after OK. /p ends at once and shows no window."""
 import unittest
 
-import wine_harness as wh
+from harness import wine as wh
 
 
 class Boxes(unittest.TestCase):
