@@ -93,12 +93,22 @@ HWND ProbeWindow(const wchar_t* caption) {
   windowClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
   windowClass.lpszClassName = kProbeClass;
   RegisterClassExW(&windowClass);
-  HWND window = CreateWindowExW(0, kProbeClass, caption, WS_OVERLAPPEDWINDOW, 20, 20, 240, 160, nullptr,
+  HWND window = CreateWindowExW(0, kProbeClass, caption, WS_POPUP | WS_BORDER, 200, 200, 240, 160, nullptr,
                                 nullptr, windowClass.hInstance, nullptr);
   if (window == nullptr) return nullptr;
-  ShowWindow(window, SW_SHOW);
+  // Shown first, then made the foreground window: the keyboard goes to a
+  // window that is on the screen.
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   UpdateWindow(window);
   SetForegroundWindow(window);
+  SetFocus(window);
+  // The keyboard focus once more after a while: given before the window
+  // was on the screen, it may not have reached it.
+  for (int i = 0; i < 5; ++i) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    Pump();
+  }
+  SetFocus(nullptr);
   SetFocus(window);
   Pump();
   return window;
