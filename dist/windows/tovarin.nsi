@@ -55,6 +55,7 @@ RequestExecutionLevel user
 ManifestDPIAware true
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
+BrandingText "Tovarin ${VERSION}"
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=0 "ProductName" "Tovarin"
@@ -69,6 +70,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Selbrik"
 !define MUI_ICON "../../platform/win32/tovarin.ico"
 !define MUI_UNICON "../../platform/win32/tovarin.ico"
 !insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW DirectoryShow
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -76,14 +78,21 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Selbrik"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; Whether $INSTDIR can take Tovarin: $R9 is "" when it can, otherwise the
-; message that says why not. A folder that is not there yet is made for the
-; check and removed again; nothing else is changed.
-Function CheckFolder
+; Whether $INSTDIR is a file: $R9 is then the message that says so, else "".
+Function CheckNotFile
   StrCpy $R9 ""
   ${If} ${FileExists} "$INSTDIR"
   ${AndIfNot} ${FileExists} "$INSTDIR\*.*"
     StrCpy $R9 "$INSTDIR is a file, not a folder.$\r$\nChoose a folder for Tovarin."
+  ${EndIf}
+FunctionEnd
+
+; Whether $INSTDIR can take Tovarin: $R9 is "" when it can, otherwise the
+; message that says why not. A folder that is not there yet is made for the
+; check and removed again; nothing else is changed.
+Function CheckFolder
+  Call CheckNotFile
+  ${If} $R9 != ""
     Return
   ${EndIf}
   StrCpy $R8 0
@@ -127,6 +136,15 @@ Function .onInit
       SetErrorLevel 2
       Quit
     ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; The folder page refuses a file by itself (its Install button stays off):
+; it says why as it opens.
+Function DirectoryShow
+  Call CheckNotFile
+  ${If} $R9 != ""
+    MessageBox MB_OK|MB_ICONSTOP "$R9"
   ${EndIf}
 FunctionEnd
 

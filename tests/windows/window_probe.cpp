@@ -25,10 +25,17 @@ namespace {
 
 constexpr const wchar_t* kProbeClass = L"Tovarin.Probe";
 
-// Plain text of a window (its caption, or a control's label).
+// Plain text of a window (its caption, or a control's label or contents),
+// asked of the window itself, as the text of another program's edit field
+// is only known there.
 std::wstring TextOf(HWND window) {
-  wchar_t text[512] = L"";
-  GetWindowTextW(window, text, 512);
+  wchar_t text[1024] = L"";
+  DWORD_PTR copied = 0;
+  if (SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                          &copied) == 0) {
+    return L"";
+  }
+  text[1023] = L'\0';
   return text;
 }
 
