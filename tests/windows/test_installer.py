@@ -21,6 +21,8 @@ import wine_harness as wh
 DESKTOP = r"HKCU\Control Panel\Desktop"
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovarin"
 RUNONCE = r"HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce"
+# The captions of the setup's windows (its pages and its message boxes).
+SETUP_WINDOWS = ("Tovarin Setup", "Tovarin Setup ")
 # Where Wine keeps a system parameter that a program set for the running
 # session only (SystemParametersInfo without SPIF_UPDATEINIFILE).
 SESSION_PARAMETERS = r"HKCU\Software\Wine\Temporary System Parameters\Control Panel\Desktop"
@@ -88,7 +90,10 @@ class Installer(unittest.TestCase):
         self.assertEqual(wh.wait_for_exit(program), code, program.stderr)
 
     def install(self, *args):
-        self.run_program(wh.SETUP, "/S", *args)
+        """Installs silently: no window of the setup is ever shown."""
+        program = self.session.start(wh.SETUP, "/S", *args)
+        self.addCleanup(program.kill)
+        self.assertEqual(wh.no_window_while_running(program, names=SETUP_WINDOWS), 0, program.stderr)
 
     def uninstall(self):
         """Runs the registered uninstaller silently, as the registered
