@@ -269,10 +269,21 @@ class Installer(unittest.TestCase):
         about = self.session.start(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"), "/c")
         self.addCleanup(about.kill)
         box = wh.wait_for_box(about)
-        # Installing again cannot replace it: the setup says so and ends.
+        # Installing again cannot replace it: the setup says so and ends,
+        # silently with code 2, shown after its message, never as completed.
         again = self.session.start(wh.SETUP, "/S")
         self.addCleanup(again.kill)
         self.assertEqual(wh.wait_for_exit(again), 2)
+        shown = self.session.start(wh.SETUP)
+        self.addCleanup(shown.kill)
+        self.wait_for_text(shown, "Welcome to Tovarin Setup")
+        self.click("&Next >")
+        self.wait_for_text(shown, "Choose Install Location")
+        self.click("&Install")
+        self.wait_for_text(shown, "Tovarin is in use: close it, then run the setup again.")
+        self.assertNotIn("Completed", self.setup_texts())
+        self.click("OK")
+        self.assertEqual(wh.wait_for_exit(shown), 2)
         self.uninstall()
         self.assertIsNone(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"))
         at_logon = self.session.reg_query(RUNONCE, "Tovarin")
