@@ -32,9 +32,7 @@ import threading
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-import harness  # noqa: E402  (the e2e harness: its private X servers and /proc readings)
+import harness  # tests/support: the private X servers, /proc readings, stop()
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 # Every wait of the driver ends after at most this long.
@@ -55,17 +53,10 @@ def _track(proc):
 
 def _kill_all():
     for proc in reversed(_children):
-        if proc.poll() is None:
-            try:
-                os.killpg(proc.pid, signal.SIGKILL)  # it and what it started
-            except ProcessLookupError:
-                proc.kill()  # a process that leads no group of its own (the X server)
-            except PermissionError:
-                pass
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                pass
+        try:
+            harness.stop(proc, group=True, timeout=5)  # it and what it started
+        except (PermissionError, TimeoutError):
+            pass  # nothing more can be done on the way out
     _children.clear()
 
 
@@ -204,7 +195,7 @@ def markdown(header, rows):
 
 class Xvfb:
     """A private X server of the given size, started by the end-to-end
-    harness (tests/e2e/harness.py), with a key press that leaves at once."""
+    harness (tests/support/harness), with a key press that leaves at once."""
 
     def __init__(self, width, height):
         self.width, self.height = width, height
@@ -253,17 +244,10 @@ class Xvfb:
 
 
 def stop(proc):
-    """Ends a process that we started and reaps it, within a bounded time."""
-    if proc is None or proc.poll() is not None:
-        return
-    try:
-        os.killpg(proc.pid, signal.SIGTERM)
-        proc.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.wait(timeout=5)
-    except ProcessLookupError:
-        proc.wait(timeout=5)
+    """Ends a process that we started, and what it started, and reaps it,
+    within a bounded time: asked with SIGTERM, killed after 5 s."""
+    if proc is not None:
+        harness.stop(proc, grace=5, group=True, timeout=5)
 
 
 # The variables that choose whether and where the drivers keep their shader

@@ -13,7 +13,7 @@ void BM_AdvancePass(benchmark::State& bench) {
   SaverState state;
   StartMotion(state);
   Pcg32Source random;
-  for (auto _ : bench) {
+  for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
     AdvancePass(state, random);
     benchmark::DoNotOptimize(state);
   }
@@ -27,7 +27,7 @@ void BM_AdvancePassBouncingTwice(benchmark::State& bench) {
   SaverState state;
   StartMotion(state);
   Pcg32Source random;
-  for (auto _ : bench) {
+  for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
     state.PosX = 5.0;
     state.PosY = -5.0;
     AdvancePass(state, random);

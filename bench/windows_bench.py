@@ -24,11 +24,10 @@ import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "windows"))
-import wine_harness  # noqa: E402
-import harness  # noqa: E402  (tests/e2e, through wine_harness: its /proc readings)
-from Xlib import X  # noqa: E402
+from Xlib import X
+
+import harness  # tests/support: the X server, /proc readings
+from harness import wine as wine_harness
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 WARMUP_S = 2.0

@@ -1,5 +1,7 @@
 #include "platform/fake/fake_platform.h"
 
+#include <utility>
+
 namespace tovarin {
 
 namespace {
@@ -15,7 +17,7 @@ std::string Hex(std::uint32_t value) {
 }  // namespace
 
 void FakePlatform::Record(std::string call) {
-  calls.push_back(call);
+  calls.push_back(std::move(call));
   if (onCall) onCall(calls.back());
 }
 

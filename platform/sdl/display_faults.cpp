@@ -1,12 +1,16 @@
 #include "platform/sdl/display_faults.h"
 
+#include <X11/Xauth.h>
 #include <X11/Xlib.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/sdl/process_end.h"
 
 namespace tovarin {
 
@@ -23,6 +27,7 @@ struct sigaction previousAlarmAction;
 void OnDisplayOpenTimeout(int /*signal*/) {
   ssize_t written = write(STDERR_FILENO, timeoutLine, timeoutLength);
   static_cast<void>(written);
+  RemoveNotedFile();
   _exit(1);
 }
 
@@ -33,6 +38,7 @@ int OnDisplayLost(Display* display) {
   std::fprintf(stderr, "tovarin: lost the connection to display %s\n",
                QuoteDisplayName(name != nullptr ? name : "").c_str());
   std::fflush(stderr);
+  RemoveNotedFile();
   _exit(1);
 }
 
@@ -66,6 +72,7 @@ int OnXError(Display* display, XErrorEvent* error) {
     std::fprintf(stderr, "tovarin: the host's window 0x%lx is gone\n",
                  static_cast<unsigned long>(watchedHostWindow));
     std::fflush(stderr);
+    RemoveNotedFile();
     _exit(1);
   }
   return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
@@ -95,6 +102,20 @@ std::string QuoteDisplayName(std::string_view name) {
   quoted += '"';
   if (shown.size() < name.size()) quoted += "... (" + std::to_string(name.size()) + " bytes)";
   return quoted;
+}
+
+// The file that libXau itself names; stat follows a link to what would be
+// read. XAUTHORITY names it by the user's word, so it is quoted as a display
+// name is.
+std::optional<std::string> AuthorityFileFault() {
+  const char* path = XauFileName();
+  struct stat info {};
+  if (path == nullptr || stat(path, &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+  const char* kind = "not a regular file";
+  if (S_ISFIFO(info.st_mode)) kind = "a FIFO, not a regular file";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) kind = "a device, not a regular file";
+  if (S_ISDIR(info.st_mode)) kind = "a folder, not a regular file";
+  return "the authority file " + QuoteDisplayName(path) + " cannot be read: it is " + kind;
 }
 
 // Writes the line first, then arms SIGALRM.

@@ -8,6 +8,9 @@
 //    hostile DISPLAY), a very long name cut short
 //  - a display that accepts the connection but does not answer while it is
 //    opened: given up after a few seconds
+//  - an authority file (XAUTHORITY, else ~/.Xauthority) that is no regular
+//    file (a FIFO, a device such as /dev/zero): reading it would wait for
+//    good or never end, so no display is opened, and the line says why
 //  - the connection lost while the program runs (the X server ended or was
 //    killed): ended at once, also in a box's own process
 //  - the host's window destroyed under the saver, at any moment from the
@@ -19,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +40,12 @@ inline constexpr unsigned kDisplayOpenSeconds = 5;
 // `"xxxx"... (100002 bytes)` for a name longer than kDisplayNameShown.
 std::string QuoteDisplayName(std::string_view name);
 
+// Why the X library could not read the authority file that it would read
+// to open a display (the one XAUTHORITY names, else ~/.Xauthority), for a
+// file that is there but is no regular file; nothing when it is a regular
+// file or missing (the server then decides).
+std::optional<std::string> AuthorityFileFault();
+
 // While it lives, ends the program with one line and exit code 1 once
 // `seconds` have passed: it guards the opening of the display.
 class DisplayOpenTimer {
@@ -48,8 +58,8 @@ class DisplayOpenTimer {
 };
 
 // From now on a lost connection to any X display of the program ends it
-// with one line and exit code 1 (Xlib's own handler writes two lines and
-// then runs the exit hooks, which may talk to the dead display again).
+// with one line and exit code 1 (and the lock file removed, process_end.h) (Xlib's own handler writes two
+// lines and then runs the exit hooks, which may talk to the dead display again).
 void EndWhenDisplayIsLost();
 
 // From now on an X error about the window `windowId` (a host's window that

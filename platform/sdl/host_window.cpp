@@ -69,9 +69,19 @@ std::optional<std::uint32_t> ParseHostWindowId(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
+// Asked on a short connection of its own; a display that cannot be opened
+// tells of no window.
+bool NamesHostWindow(const char* value) {
+  const std::optional<std::uint32_t> id = ParseHostWindowId(value != nullptr ? value : "");
+  if (!id) return false;
+  const std::optional<HostWindowInfo> info = InspectHostWindow(nullptr, *id);
+  return info && info->kind != HostWindowInfo::Kind::Missing;
+}
+
 // A short connection of its own, with X errors noted rather than fatal
 // while it asks; the handler that was there before is put back.
 std::optional<HostWindowInfo> InspectHostWindow(const char* displayName, std::uint32_t windowId) {
+  if (AuthorityFileFault()) return std::nullopt;
   Display* display = nullptr;
   {
     const DisplayOpenTimer timer(displayName != nullptr ? displayName : std::getenv("DISPLAY"),

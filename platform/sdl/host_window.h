@@ -32,6 +32,11 @@ inline constexpr const char* kHostWindowVariable = "XSCREENSAVER_WINDOW";
 // "0x2a00007", "0X2A00007" and "44040199" name the same window.
 std::optional<std::uint32_t> ParseHostWindowId(std::string_view text);
 
+// True when the value is a window id and the display that DISPLAY names has
+// a window of that id: only then does the saver take its lock under a host
+// (a value that names none ends it at its start, and leaves nothing).
+bool NamesHostWindow(const char* value);
+
 // What the display says of a window id.
 struct HostWindowInfo {
   enum class Kind {
@@ -48,7 +53,8 @@ struct HostWindowInfo {
 
 // Asks the display `displayName` (DISPLAY's value, null for the default)
 // about the window, and which error codes its GLX uses; nothing when the
-// display cannot be opened.
+// display cannot be opened (nor tried, for an authority file that cannot be
+// read, display_faults.h).
 std::optional<HostWindowInfo> InspectHostWindow(const char* displayName, std::uint32_t windowId);
 
 // What OpenGL can make of a window's visual.

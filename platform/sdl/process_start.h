@@ -1,20 +1,38 @@
 // What the real backend sets right at the process's start, before anything
 // else runs: the signals that end a saver work whatever the parent handed
-// down.
+// down, and those that would stop it or hide its children's ends do not.
 #pragma once
+
+#include <signal.h>
 
 namespace tovarin {
 
-// Unblocks the signals that end the saver from outside (a host's SIGTERM,
-// an interrupt or a quit from a terminal, a hang-up) and SIGALRM (with which
-// the program gives up on a display that does not answer), where the parent
-// left them blocked in the signal mask that a process inherits. Gives
-// SIGTERM, SIGINT and SIGQUIT their default actions back where the parent
-// left them ignored, as a shell does for a job that it starts in the
-// background; SIGHUP's stays, since an ignored hang-up is what `nohup` asks
-// for. Otherwise nothing would end a saver that holds the screen and the
-// keyboard.
+// The signals that end the saver from outside: a host's SIGTERM, an
+// interrupt or a quit from a terminal, a hang-up.
+inline constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP};
+
+// Unblocks the ending signals and SIGALRM (with which the program gives up
+// on a display that does not answer), where the parent left them blocked in
+// the signal mask that a process inherits. SIGTERM, SIGINT and SIGQUIT, and
+// SIGHUP unless the parent left it ignored (an ignored hang-up is what
+// `nohup` asks for), remove the lock file (process_end.h) and then end the
+// process by their default action, as before: the exit status still tells
+// of the signal. They do so also where the parent left them ignored, as a
+// shell does for a job that it starts in the background; otherwise nothing
+// would end a saver that holds the screen and the keyboard.
 void RestoreEndingSignals();
+
+// Gives SIGCHLD its default action back where the parent left it ignored
+// (as some service managers and scripts do): an ignored SIGCHLD makes the
+// kernel reap every child at once, so that waiting for a message box's own
+// process would fail.
+void RestoreChildSignal();
+
+// Ignores SIGTSTP, SIGTTIN and SIGTTOU: a saver started from a terminal as
+// a background job is never stopped (by the suspend key, or by a write to
+// standard error under `stty tostop`) with its window up and its keys lost.
+// SIGSTOP cannot be caught, and needs no answer.
+void IgnoreJobControlStops();
 
 // Ignores SIGPIPE, so that a write to an X server that has hung up fails
 // with EPIPE and ends the program through the display's error path (one

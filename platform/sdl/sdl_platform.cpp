@@ -26,6 +26,7 @@
 #include "platform/sdl/sdl_cursor_bits.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_hints.h"
+#include "platform/sdl/standard_descriptors.h"
 #include "platform/sdl/x_window.h"
 
 namespace tovarin {
@@ -103,10 +104,14 @@ void SetGlAttributes(int colourBits, int depthBits, bool doubleBuffer) {
 }  // namespace
 
 // Keeps the argument text; nothing touches the display until it is needed.
-// The signals that end a saver work whatever the parent handed down
-// (process_start.h).
+// The standard descriptors are open before anything opens a file
+// (standard_descriptors.h); the signals that end a saver work whatever the
+// parent handed down, and none stops it (process_start.h).
 SdlPlatform::SdlPlatform(int argc, char** argv) {
+  OpenStandardDescriptors();
   RestoreEndingSignals();
+  RestoreChildSignal();
+  IgnoreJobControlStops();
   IgnoreBrokenPipes();
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine_ += ' ';
@@ -127,10 +132,12 @@ SdlPlatform::~SdlPlatform() {
 }
 
 // One instance per user and display, or per host window under a host,
-// held for the process's whole life.
+// held for the process's whole life. A preview, and a host's value that
+// names no window, end at once whatever the answer: they take no lock.
 bool SdlPlatform::PrevInstance() {
   const char* display = std::getenv("DISPLAY");
   const char* host = std::getenv(kHostWindowVariable);
+  if (TakesNoLock(commandLine_) || (host != nullptr && !NamesHostWindow(host))) return false;
   return instance_.PrevInstance(getuid(), display != nullptr ? display : "",
                                 host != nullptr ? std::optional<std::string_view>(host) : std::nullopt);
 }
@@ -262,6 +269,7 @@ HDC SdlPlatform::GetDC() { return kDeviceContext; }
 // first changes nothing: either ends the saver, or the move stays inside.
 std::optional<WindowEvent> SdlPlatform::PeekMessage() {
   if (!videoOpen_) return std::nullopt;
+  instance_.KeepTrying(MonotonicMilliseconds());  // a lock that could not be taken at the start
   if (hostWindow_) {
     // The host handles the user's input and ends the saver itself: nothing
     // in the queue is the saver's, so it is read and dropped. Only a new
@@ -390,6 +398,11 @@ bool SdlPlatform::GlutDisplayOpens() { return DisplayOffersGlx(); }
 // read when video starts.
 bool SdlPlatform::OpenVideo() {
   if (videoOpen_) return true;
+  // An authority file that cannot be read would hold the opening for good.
+  if (const std::optional<std::string> fault = AuthorityFileFault()) {
+    SDL_SetError("%s", fault->c_str());
+    return false;
+  }
   // Nothing below writes a file or prints on standard output.
   QuietEnvironment();
   // X11 always, also where SDL is asked for another driver (Wayland, say):

@@ -3,7 +3,10 @@
 // Checklist of what it supports:
 //  - process: previous instance per user and X server (however DISPLAY
 //    spells it), or per host window under a host, held as a lock on a file
-//    in a folder that only the user can reach (single_instance.h),
+//    in a folder that only the user can reach, removed as the saver ends;
+//    none for a preview or a host's value that names no window
+//    (single_instance.h); closed standard descriptors opened on /dev/null
+//    first of all (standard_descriptors.h);
 //    the arguments joined by blanks, ending at once with _exit(0), or 1
 //    once a failure was told on standard error (after a leak check in
 //    sanitizer builds, process_end.h)
@@ -38,9 +41,11 @@
 //  - signals keep their default actions: a host's SIGTERM ends the program
 //    at once, also while a message box is open; SIGTERM, SIGINT and SIGQUIT
 //    get them back even where the parent left them ignored, and the signals
-//    that end the saver are unblocked where the parent blocked them; a
-//    broken pipe is ignored, so an X server that hangs up ends the program
-//    with the display's one line (process_start.h)
+//    that end the saver are unblocked where the parent blocked them; each
+//    removes the lock file before its default end; a broken pipe is
+//    ignored, so an X server that hangs up ends the program with the
+//    display's one line; SIGTSTP, SIGTTIN and SIGTTOU are ignored, and
+//    SIGCHLD has its default action (process_start.h)
 //  - SDL's hints that the saver sets hold whatever SDL's variables in the
 //    environment say (sdl_hints.h)
 //  - pixel format and context: the request as SDL's OpenGL attributes, the
@@ -75,7 +80,7 @@
 // as messages), focus_keeper.h (the keyboard focus), host_window.h,
 // screen_layout.h, single_instance.h, display_faults.h, process_end.h,
 // monotonic_clock.h, quiet_environment.h, sdl_cursor_bits.h,
-// process_start.h, sdl_hints.h; this file
+// process_start.h, standard_descriptors.h, sdl_hints.h; this file
 // translates the contract's calls into them and into SDL's.
 #pragma once
 

@@ -9,8 +9,8 @@ import unittest
 from Xlib import X
 
 import harness
-from harness import DESKTOP, paint_root
-from foreign_host import ForeignHost
+from harness import DESKTOP, paint_root, region
+from harness.foreign_host import ForeignHost
 
 # How long a saver that should keep running is watched: many frames' worth.
 SETTLE = 1.5
@@ -24,14 +24,6 @@ def start_saver(test, x, pointer=(300, 300), *args, env=None):
     window = x.wait_for_window("Form1", program=program)
     harness.wait_until(lambda: x.focus() == window.id, what="the focus on the saver")
     return program, window
-
-
-def region(pixels, left, top, width, height, step=7):
-    """The colours of a rectangle of the screen, every step-th pixel of every
-    step-th row."""
-    screen_width, _height, rgb = pixels
-    return [tuple(rgb[(y * screen_width + px) * 3:(y * screen_width + px) * 3 + 3])
-            for y in range(top, top + height, step) for px in range(left, left + width, step)]
 
 
 def key_arrives(connection, timeout=5.0):

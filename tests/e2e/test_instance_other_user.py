@@ -3,10 +3,9 @@
 the test makes opens and closes listening sockets and files around what
 the saver holds, and tries to reach its lock, while second starts are tried
 beside a running saver: none runs, and nothing of the lock can be reached.
-Where the other user squats the saver's folder under /tmp, the saver runs
-all the same and says why in one line."""
+Without a runtime folder the lock lies in the user's own cache folder,
+where no other user can squat it: still one saver runs."""
 import os
-import re
 import shutil
 import stat
 import subprocess
@@ -61,22 +60,6 @@ while not select.select([sys.stdin], [], [], 0)[0]:
 print("rounds", rounds, "reached", len(reached), "|".join(sorted(set(reached))), flush=True)
 """
 
-LOCK_NAME = re.compile(r"tovarin-[0-9a-f]{16}")
-
-
-def lock_files_of(pid):
-    """The lock files that a process holds open."""
-    found = []
-    for fd in os.listdir(f"/proc/{pid}/fd"):
-        try:
-            target = os.readlink(f"/proc/{pid}/fd/{fd}")
-        except OSError:
-            continue
-        if LOCK_NAME.fullmatch(os.path.basename(target)):
-            found.append(target)
-    return found
-
-
 def saver_of(user, binary):
     """The pid of the one saver that runs as the user (runuser starts it as
     a child of its own)."""
@@ -125,7 +108,7 @@ class AnotherUser(unittest.TestCase):
         with harness.UnixUser("tovarin-inst1") as user, harness.XServer() as x:
             saver = x.start(harness.BINARY, "/s")
             x.wait_for_window("Form1", program=saver)
-            locks = lock_files_of(saver.popen.pid)
+            locks = harness.lock_files_of(saver.popen.pid)
             self.assertEqual(len(locks), 1, locks)
             lock = locks[0]
             folder = os.path.dirname(lock)
@@ -160,63 +143,63 @@ class AnotherUser(unittest.TestCase):
 
             self.assertEqual(len(x.mapped_windows("Form1")), 1)
             self.assertTrue(saver.running())
-            self.assertEqual(lock_files_of(saver.popen.pid), [lock])
+            self.assertEqual(harness.lock_files_of(saver.popen.pid), [lock])
             x.key("a")
             self.assertEqual(saver.wait(), 0, saver.stderr)
 
-    # The saver run by a user without a runtime folder falls back to
-    # /tmp/tovarin-<uid>. Where another user got there first (a folder of
-    # its own, or a link to one), the saver makes nothing in it, runs, and
-    # says why in one line. Once the squat is gone it makes the folder
-    # itself, 0700, and a second start beside it ends at once.
-    def test_squatted_fallback_folder(self):
-        with harness.UnixUser("tovarin-inst2") as owner, harness.UnixUser("tovarin-inst3") as squatter, \
+    # The saver run by a user without a runtime folder keeps its lock in a
+    # folder of its own in the user's cache folder, which no other user can
+    # make first. Another user who has made /tmp/tovarin-<uid> (the place
+    # that savers once fell back to) and files and links of the lock folder's
+    # names wherever it may write changes nothing: the saver says nothing,
+    # a second start ends at once, and the first's end leaves an empty
+    # folder, 0700.
+    def test_no_runtime_folder_and_a_squatter(self):
+        with harness.UnixUser("tovarin-i20own") as owner, harness.UnixUser("tovarin-i20sq") as squatter, \
                 harness.XServer() as x:
             if os.path.exists(f"/run/user/{owner.uid}"):
                 self.skipTest(f"the user {owner.name} has a runtime folder: the fallback is not used")
             binary = owner.runnable(harness.BINARY)
-            place = f"/tmp/tovarin-{owner.uid}"
             theirs = os.path.join(squatter.home, "theirs")
+            squats = [f"{base}/tovarin-{owner.uid}" for base in ("/tmp", "/var/tmp", "/dev/shm")]
+            squats += [f"/tmp/tovarin-{owner.uid}-{name}" for name in ("link", "cache")]
 
             def start():
                 return harness.Program(owner.start([binary, "/s"], x.display,
                                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE))
 
-            remove(place)
             try:
-                for squat, reason in ((["mkdir", "-m", "0777", place], "belongs to another user"),
-                                      (["ln", "-s", theirs, place], "is a symbolic link")):
-                    with self.subTest(squat=squat[0]):
-                        self.assertEqual(squatter.run(["mkdir", "-p", "-m", "0777", theirs], x.display)[0], 0)
-                        code, said = squatter.run(squat, x.display)
-                        self.assertEqual(code, 0, said)
-                        saver = start()
-                        x.wait_for_window("Form1", program=saver)
-                        self.assertEqual(lock_files_of(saver_of(owner, binary)), [])
-                        self.assertEqual(os.listdir(theirs), [])
-                        self.assertEqual(os.listdir(place), [])
-                        x.key("a")
-                        self.assertEqual(saver.wait(), 0, saver.stderr)
-                        self.assertEqual(saver.stderr.count("\n"), 1, saver.stderr)
-                        self.assertRegex(saver.stderr, rf'^tovarin: no private folder for the one-instance lock '
-                                                       rf'\(.*"{place}" {reason}\): running without it\n$')
-                        remove(place)
-
+                self.assertEqual(squatter.run(["mkdir", "-p", "-m", "0777", theirs], x.display)[0], 0)
+                for i, place in enumerate(squats):
+                    remove(place)
+                    squat = ["mkdir", "-m", "0777", place] if i % 2 == 0 else ["ln", "-s", theirs, place]
+                    code, said = squatter.run(squat, x.display)
+                    self.assertEqual(code, 0, said)
                 saver = start()
                 x.wait_for_window("Form1", program=saver)
-                info = os.lstat(place)
+                folder = os.path.join(owner.home, ".cache", "tovarin")
+                self.assertEqual([os.path.dirname(p) for p in harness.lock_files_of(saver_of(owner, binary))], [folder])
+                info = os.lstat(folder)
                 self.assertTrue(stat.S_ISDIR(info.st_mode))
                 self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode)), (owner.uid, 0o700))
-                self.assertEqual([os.path.dirname(p) for p in lock_files_of(saver_of(owner, binary))], [place])
-                second = start()
-                self.assertEqual(second.wait(), 0, second.stderr)
-                self.assertEqual(second.stdout + second.stderr, "")
+                for attempt in range(3):
+                    second = start()
+                    self.assertEqual(second.wait(), 0, second.stderr)
+                    self.assertEqual(second.stdout + second.stderr, "", f"start {attempt}")
+                together = [harness.Program(owner.start([binary, "/s"], x.display, stdout=subprocess.PIPE,
+                                                        stderr=subprocess.PIPE)) for _ in range(4)]
+                for second in together:
+                    self.assertEqual(second.wait(), 0, second.stderr)
+                    self.assertEqual(second.stdout + second.stderr, "")
                 self.assertEqual(len(x.mapped_windows("Form1")), 1)
+                self.assertEqual(os.listdir(theirs), [], "nothing made in the other user's folders")
                 x.key("a")
                 self.assertEqual(saver.wait(), 0, saver.stderr)
                 self.assertEqual(saver.stdout + saver.stderr, "")
+                self.assertEqual(os.listdir(folder), [], "the lock went with the saver")
             finally:
-                remove(place)
+                for place in squats:
+                    remove(place)
 
 
 if __name__ == "__main__":

@@ -63,13 +63,9 @@ class MateScreensaver:
                 raise AssertionError(f"gsettings cannot set {key}: {said}")
         self.log = harness.DaemonLog(user, "mate-screensaver")
         environment = [f"{key}={value}" for key, value in self.env.items()]
-        script = 'mount --bind "$1" "$2" && shift 2 && exec "$@"'
-        self.daemon = subprocess.Popen(
-            [shutil.which("unshare"), "--mount", "--propagation", "private", "sh", "-c", script, "sh", engines,
-             ENGINES, *user.command(["env", *environment, "mate-screensaver", "--no-daemon", "--debug"])],
-            env=user.env(x.display), cwd=user.home, stdin=subprocess.DEVNULL, stdout=self.log.file,
-            stderr=subprocess.STDOUT)
-        user.started.append(self.daemon)
+        self.daemon = user.start_with_folder(engines, ENGINES,
+                                             ["env", *environment, "mate-screensaver", "--no-daemon", "--debug"],
+                                             x.display, stdout=self.log.file, stderr=subprocess.STDOUT)
         harness.wait_until(self._ready, what="mate-screensaver to answer", interval=0.2)
 
     def __enter__(self):

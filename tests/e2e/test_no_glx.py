@@ -34,10 +34,11 @@ class NoGlx(unittest.TestCase):
             self.assertEqual(program.wait(), 0, program.stderr)
             self.assertEqual(x.mapped_windows(), [])
 
-    # With no file descriptor left for the box's own (ulimit -n 6), the text
-    # and the reason go to standard error, no window is ever mapped, and the
-    # exit code is 1, within a second: for the pixel-format failure, and for
-    # the boxes of the switches too, which then showed nothing.
+    # With no file descriptor left for the box's own (ulimit -n 7; the lock
+    # holds its file and its folder open), the text and the reason go to
+    # standard error, no window is ever mapped, and the exit code is 1,
+    # within a second: for the pixel-format failure, and for the boxes of
+    # the switches too, which then showed nothing.
     def test_box_that_cannot_be_shown(self):
         cases = [("/s", ["ChoosePixelFormat 失敗！"]), ("/c", ["Tovarin", "by Selbrik"]),
                  ("/a", ["パスワードには対応していません"])]
@@ -46,7 +47,7 @@ class NoGlx(unittest.TestCase):
                 with self.subTest(switch=switch):
                     watcher = x.map_watcher()
                     started = time.monotonic()
-                    program = x.start("sh", "-c", 'ulimit -n 6 && exec "$0" "$1"', harness.BINARY, switch,
+                    program = x.start("sh", "-c", 'ulimit -n 7 && exec "$0" "$1"', harness.BINARY, switch,
                                       env=without_leak_check(x.env))
                     self.assertEqual(program.wait(), 1, program.stderr)
                     self.assertLess(time.monotonic() - started, 1.0)

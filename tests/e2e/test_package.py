@@ -1,11 +1,19 @@
 #!/usr/bin/python3
 """The install and the Debian package: the settings file is well-formed XML,
 the desktop entry for mate-screensaver is valid and runs the installed link,
-the manual page renders without warnings, the package holds exactly what
-the install puts in place, and lintian finds nothing to say against it."""
+the manual page renders without warnings, the package (made from debian/ as
+the README's Install section makes it) holds exactly what the install puts
+in place, with its debugging symbols in a -dbgsym package, lintian finds
+nothing to say against the source or the binary packages, and the program
+has every hardening feature of Debian's build flags.
+
+    test_package.py BUILD_DIR SOURCE_DIR
+The packages are the ones in $TOVARIN_DEB_DIR (a folder that scripts/build-deb
+filled) when it is set, or else made here by scripts/build-deb."""
 import configparser
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -16,8 +24,8 @@ BUILD_DIR = ""
 SOURCE_DIR = ""
 
 
-def run(*args, **kwargs):
-    return subprocess.run(args, check=True, capture_output=True, text=True, timeout=120, **kwargs)
+def run(*args, timeout=120, **kwargs):
+    return subprocess.run(args, check=True, capture_output=True, text=True, timeout=timeout, **kwargs)
 
 
 def tree(root):
@@ -27,6 +35,52 @@ def tree(root):
         for name in files:
             found.add(os.path.relpath(os.path.join(folder, name), root))
     return found
+
+
+def cmake_project_version():
+    """The version that CMake's project() gives the build."""
+    with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as cache:
+        for line in cache:
+            if line.startswith("CMAKE_PROJECT_VERSION:"):
+                return line.split("=", 1)[1].strip()
+    raise AssertionError("no CMAKE_PROJECT_VERSION in the build's cache")
+
+
+class Packages:
+    """The Debian packages of the source tree: the given folder's, or made once here."""
+    folder = None
+    scratch = None
+
+    @classmethod
+    def one(cls, pattern):
+        """The one file of the folder whose name matches pattern."""
+        if cls.folder is None:
+            given = os.environ.get("TOVARIN_DEB_DIR")
+            if given:
+                cls.folder = given
+            else:
+                cls.scratch = tempfile.mkdtemp(prefix="tovarin-deb-")
+                cls.folder = os.path.join(cls.scratch, "deb")
+                run(os.path.join(SOURCE_DIR, "scripts", "build-deb"), cls.folder, timeout=1200)
+        found = [name for name in os.listdir(cls.folder) if re.fullmatch(pattern, name)]
+        if len(found) != 1:
+            raise AssertionError("expected one %s in %s, found %s" % (pattern, cls.folder, found))
+        return os.path.join(cls.folder, found[0])
+
+    @classmethod
+    def clean_up(cls):
+        """Removes the packages made here."""
+        if cls.scratch:
+            shutil.rmtree(cls.scratch, ignore_errors=True)
+
+
+DEB = r"tovarin_[^_]+_[a-z0-9]+\.deb"
+DBGSYM = r"tovarin-dbgsym_[^_]+_[a-z0-9]+\.deb"
+
+
+def field(deb, name):
+    """One field of a binary package's control file."""
+    return run("dpkg-deb", "-f", deb, name).stdout.strip()
 
 
 class Package(unittest.TestCase):
@@ -82,7 +136,9 @@ class Package(unittest.TestCase):
         self.assertEqual(result.stderr.strip(), "")
 
     # The package's file list is what the install puts in place, the
-    # XScreenSaver entry a link to the program.
+    # XScreenSaver entry a relative link to the program; the documents'
+    # folder holds the same copyright notice, and the changelog under the
+    # name Debian gives a package's own.
     def test_package_holds_what_the_install_does(self):
         with tempfile.TemporaryDirectory() as scratch:
             staged = os.path.join(scratch, "staged")
@@ -99,32 +155,113 @@ class Package(unittest.TestCase):
             self.assertTrue(os.path.islink(link))
             self.assertEqual(os.path.realpath(link), os.path.join(staged, "usr/bin/tovarin"))
 
-            run("cpack", "-G", "DEB", "-B", os.path.join(scratch, "pkg"),
-                "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"))
-            debs = [name for name in os.listdir(os.path.join(scratch, "pkg")) if name.endswith(".deb")]
-            self.assertEqual(len(debs), 1)
-            deb = os.path.join(scratch, "pkg", debs[0])
             unpacked = os.path.join(scratch, "unpacked")
-            run("dpkg-deb", "-x", deb, unpacked)
-            self.assertEqual(tree(unpacked), installed)
-            depends = run("dpkg-deb", "-f", deb, "Depends").stdout
-            for runtime in ("libsdl2", "libglut", "libglu1", "libgl1"):
-                self.assertIn(runtime, depends)
+            run("dpkg-deb", "-x", Packages.one(DEB), unpacked)
+            in_package = tree(unpacked)
+            # The package's own: its changelog and what lintian is told.
+            package_only = {"usr/share/doc/tovarin/changelog.Debian.gz", "usr/share/lintian/overrides/tovarin"}
+            self.assertEqual(in_package - package_only, installed - {"usr/share/doc/tovarin/changelog.gz"})
+            self.assertLessEqual(package_only, in_package)
+            with open(os.path.join(unpacked, "usr/share/doc/tovarin/copyright"), "rb") as packaged, \
+                    open(os.path.join(staged, "usr/share/doc/tovarin/copyright"), "rb") as plain:
+                self.assertEqual(packaged.read(), plain.read())
+            self.assertEqual(os.readlink(os.path.join(unpacked, "usr/libexec/xscreensaver/tovarin")),
+                             "../../bin/tovarin")
 
-    # A distribution would take the package: lintian reports no error and no
-    # warning (description, changelog, copyright, manual page, stripped program).
-    def test_lintian_is_clean(self):
+    # The package's fields: the runtime libraries the program links to, the
+    # hosts suggested, and the project's version with a Debian revision.
+    def test_package_fields(self):
+        deb = Packages.one(DEB)
+        depends = field(deb, "Depends")
+        for runtime in ("libsdl2", "libglut", "libglu1", "libgl1", "libc6"):
+            self.assertIn(runtime, depends)
+        self.assertEqual(field(deb, "Suggests"), "xscreensaver | mate-screensaver")
+        self.assertEqual(field(deb, "Section"), "x11")
+        self.assertRegex(field(deb, "Version"), r"^" + re.escape(cmake_project_version()) + r"-[0-9]+$")
+        self.assertRegex(field(deb, "Maintainer"), r"^[^<>]+ <[^@<>\s]+@[^@<>\s]+\.[a-z]+>$")
+
+    # The copyright file is in Debian's machine-readable format, one
+    # paragraph covering every file.
+    def test_copyright_is_machine_readable(self):
+        with open(os.path.join(SOURCE_DIR, "debian", "copyright"), encoding="utf-8") as copyright_file:
+            paragraphs = copyright_file.read().split("\n\n")
+        self.assertEqual(paragraphs[0].splitlines()[0],
+                         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        self.assertTrue(any(p.startswith("Files: *\n") for p in paragraphs), paragraphs)
+
+    # A crash report can be symbolised: the -dbgsym package holds the
+    # program's debugging symbols under its build ID, for the same version,
+    # and the program itself is stripped.
+    def test_debug_symbols_package(self):
+        deb, dbgsym = Packages.one(DEB), Packages.one(DBGSYM)
+        self.assertEqual(field(dbgsym, "Depends"), "tovarin (= %s)" % field(deb, "Version"))
         with tempfile.TemporaryDirectory() as scratch:
-            run("cpack", "-G", "DEB", "-B", scratch, "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"))
-            debs = [os.path.join(scratch, name) for name in os.listdir(scratch) if name.endswith(".deb")]
-            self.assertEqual(len(debs), 1)
-            result = subprocess.run(["lintian", "--fail-on", "error,warning", debs[0]],
-                                    capture_output=True, text=True, timeout=240)
-            found = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")]
-            self.assertEqual(found, [])
-            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            run("dpkg-deb", "-x", deb, os.path.join(scratch, "program"))
+            run("dpkg-deb", "-x", dbgsym, os.path.join(scratch, "symbols"))
+            program = os.path.join(scratch, "program/usr/bin/tovarin")
+            build_id = re.search(r"Build ID: ([0-9a-f]+)", run("readelf", "-n", program).stdout).group(1)
+            debug = os.path.join(scratch, "symbols/usr/lib/debug/.build-id", build_id[:2], build_id[2:] + ".debug")
+            self.assertTrue(os.path.isfile(debug), tree(os.path.join(scratch, "symbols")))
+            self.assertIn(".debug_info", run("readelf", "-S", "-W", debug).stdout)
+            self.assertIn("tovarin::Sine(double)", run("nm", "-C", debug).stdout)
+            self.assertNotIn(".debug_info", run("readelf", "-S", "-W", program).stdout)
+
+    # A distribution would take the packages: lintian --pedantic finds no
+    # error, warning, informational or pedantic tag in the source package or
+    # the binary ones (debian/*lintian-overrides say why the few that do not
+    # apply to the project's own package are overridden).
+    def test_lintian_is_clean(self):
+        dsc = Packages.one(r"tovarin_[^_]+\.dsc")
+        changes = Packages.one(r"tovarin_[^_]+_[a-z0-9]+\.changes")
+        result = subprocess.run(["lintian", "--pedantic", "--info", "--display-experimental",
+                                 "--fail-on", "error,warning,info,pedantic", dsc, changes],
+                                capture_output=True, text=True, timeout=600)
+        found = [line for line in result.stdout.splitlines() if re.match(r"^[EWIPX]: ", line)]
+        self.assertEqual(found, [])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    # The installed program has what Debian's build flags with every
+    # hardening feature give: hardening-check says "yes" on every line but
+    # two that it cannot see here, where the compile flags are checked
+    # instead: stack clash probes exist only in functions whose frames pass
+    # a page (the program has none), and the control-flow mark needs every
+    # object linked in marked, the C library's start files included.
+    def test_program_is_hardened(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            run("dpkg-deb", "-x", Packages.one(DEB), os.path.join(scratch, "program"))
+            run("dpkg-deb", "-x", Packages.one(DBGSYM), os.path.join(scratch, "symbols"))
+            program = os.path.join(scratch, "program/usr/bin/tovarin")
+            report = subprocess.run(["hardening-check", program], capture_output=True, text=True, timeout=120)
+            lines = dict(line.strip().split(": ", 1) for line in report.stdout.splitlines()[1:])
+            debug = [name for name in tree(os.path.join(scratch, "symbols")) if name.endswith(".debug")]
+            self.assertEqual(len(debug), 1)
+            info = run("readelf", "--debug-dump=info", os.path.join(scratch, "symbols", debug[0]), timeout=300).stdout
+            producers = set(re.findall(r"DW_AT_producer\s*:.*?: (GNU C.*)$", info, re.MULTILINE))
+            self.assertTrue(producers)
+            for producer in producers:
+                flags = {word.split("=")[0] for word in producer.split()} | set(producer.split())
+                for flag in ("-O2", "-fstack-protector-strong", "-fstack-clash-protection", "-fcf-protection",
+                             "-ffp-contract=off"):
+                    self.assertIn(flag, flags, producer)
+            start_files = [run("c++", "-print-file-name=" + name).stdout.strip() for name in ("Scrt1.o", "crti.o")]
+            unmarked_runtime = any("x86 feature: IBT, SHSTK" not in run("readelf", "-n", name).stdout
+                                   for name in start_files)
+            expected = ["Position Independent Executable", "Stack protected", "Fortify Source functions",
+                        "Read-only relocations", "Immediate binding", "Stack clash protection",
+                        "Control flow integrity"]
+            self.assertEqual(sorted(lines), sorted(expected), report.stdout)
+            for name, value in lines.items():
+                with self.subTest(name):
+                    if name == "Stack clash protection" and value.startswith("unknown, no -fstack-clash"):
+                        continue  # compiled with the probes (above); no frame needs one
+                    if name == "Control flow integrity" and value.startswith("no,") and unmarked_runtime:
+                        continue  # compiled with the marks (above); the C library's start files lack them
+                    self.assertTrue(value.startswith("yes"), "%s: %s" % (name, value))
 
 
 if __name__ == "__main__":
     BUILD_DIR, SOURCE_DIR = sys.argv[1], sys.argv[2]
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    try:
+        unittest.main(argv=sys.argv[:1], verbosity=2)
+    finally:
+        Packages.clean_up()

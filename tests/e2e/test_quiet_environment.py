@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Whatever the environment holds, the saver opens no file for writing
 outside the OpenGL driver's shader disk cache, makes no file but its
-previous-instance lock in the runtime folder, starts no other program and
+previous-instance lock in the runtime folder (removed as it ends), starts
+no other program and
 prints nothing on standard output: the real binary under strace -f, with
 every variable set that is known to make one of the libraries under it
 write a file, print or start a helper. The shader cache is on, in the
@@ -22,7 +23,8 @@ WRITING = re.compile(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND")
 # The path that a traced call names: its first quoted argument.
 PATH = re.compile(r'"((?:[^"\\]|\\.)*)"')
 # The one file that the saver makes itself: its previous-instance lock, in
-# the runtime folder, created empty and opened read-only.
+# the runtime folder, created empty and opened read-only, and removed as the
+# saver ends.
 INSTANCE_LOCK = re.compile(r'^\d+\s+openat\(\d+, "(tovarin-[0-9a-f]{16})", O_RDONLY\|O_CREAT\|O_NONBLOCK\|O_NOFOLLOW\|O_CLOEXEC, 0600\) = \d+$')
 
 
@@ -136,8 +138,7 @@ class QuietEnvironment(unittest.TestCase):
                           if WRITING.search(c) and "ENOENT" not in c]
                 locks = [INSTANCE_LOCK.match(c).group(1) for c in writes if INSTANCE_LOCK.match(c)]
                 self.assertEqual(len(locks), 1, writes)
-                self.assertEqual(os.listdir(runtime), locks, "the lock is the runtime folder's one file")
-                self.assertEqual(os.path.getsize(os.path.join(runtime, locks[0])), 0)
+                self.assertEqual(os.listdir(runtime), [], "the lock, the runtime folder's one file, went with the saver")
                 writes = [c for c in writes if not INSTANCE_LOCK.match(c)]
                 outside = [c for c in writes if not (PATH.search(c) and within(PATH.search(c).group(1), cache))]
                 self.assertEqual(outside, [], "files opened for writing outside the shader cache")

@@ -16,7 +16,7 @@ import unittest
 
 import harness
 from harness import DESKTOP, paint_root
-from foreign_host import ForeignHost, stop
+from harness.foreign_host import ForeignHost, suspend
 
 # The host window's colour (foreign_host.cpp), which no frame of the saver has.
 HOST_BACKGROUND = (0x33, 0x66, 0x99)
@@ -95,7 +95,7 @@ def run_frames(saver, frames, count, timeout=FOLLOW):
         os.kill(saver.popen.pid, signal.SIGCONT)
     harness.wait_until(lambda: frames() - start >= count and time.monotonic() - began >= count * 0.05, timeout,
                        f"{count} frames", interval=0.005)
-    stop(saver)
+    suspend(saver)
     time.sleep(0.2)
 
 

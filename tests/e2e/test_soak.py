@@ -2,15 +2,12 @@
 """The short soak, for sanitizer builds: the real saver runs 20 s under
 AddressSanitizer and LeakSanitizer, draws to the end, grows its resident
 memory by less than 1 MiB, reports nothing, and ends with 0 after a key
-(its leak check included). The long run is scripts/soak (bench/soak.py)."""
-import os
-import sys
+(its leak check included). The long run is scripts/soak (bench/soak.py);
+both run harness.soak."""
 import unittest
 
 import harness
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
-import soak  # noqa: E402
+from harness import soak
 
 SHORT_RUN_S = 20.0
 

@@ -13,7 +13,7 @@ import time
 import unittest
 
 import harness
-from foreign_host import ForeignHost, stop
+from harness.foreign_host import ForeignHost, suspend
 
 # The host's window colour (foreign_host.cpp), which no frame of the saver has.
 HOST_BACKGROUND = bytes((0x33, 0x66, 0x99))
@@ -91,7 +91,7 @@ class HostWindow(unittest.TestCase):
                 host.wait_for_damage(1, program=saver)
                 # Frozen on one of its first frames, while the model is still
                 # near the middle of the scene.
-                stop(saver)
+                suspend(saver)
                 time.sleep(0.2)  # let the server finish the last frame it was sent
                 rows = window_pixels(x, host)
                 x.screenshot(os.path.join(harness.OUTPUT_DIR, f"host-window-{host.width}x{host.height}.png"))
@@ -181,7 +181,7 @@ class HostWindow(unittest.TestCase):
         with harness.XServer() as x, ForeignHost(x, "320x240+0+0") as host:
             saver = self.start_saver(x, host)
             host.wait_for_damage(5, program=saver)
-            stop(saver)
+            suspend(saver)
             time.sleep(0.3)  # the last frame sent before the stop lands
             stopped = len(host.damage_times())
             time.sleep(1.0)

@@ -4,6 +4,7 @@ installs without sudo, and a user without root or sudo is told in one line
 which command to run as root. The package database and apt are stand-ins on
 PATH, so nothing is installed; the script runs from a copy of its own."""
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -15,9 +16,10 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "s
 NOBODY = 65534
 
 # Packages that only the tests, benchmarks and fuzz targets use.
-TEST_ONLY = {"libgtest-dev", "libbenchmark-dev", "clang", "libclang-rt-14-dev", "clang-format",
+TEST_ONLY = {"libgtest-dev", "libbenchmark-dev", "clang", "libclang-rt-14-dev", "clang-format", "clang-tidy",
              "shellcheck", "pyflakes3",
-             "xscreensaver", "icewm", "xdotool", "lintian", "mesa-utils", "libxdamage-dev"}
+             "xscreensaver", "icewm", "xdotool", "mesa-utils", "libxdamage-dev"}
+CONTROL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "debian", "control")
 
 # dpkg-query: a package is installed unless $MISSING names it.
 FAKE_DPKG_QUERY = """#!/bin/sh
@@ -52,7 +54,8 @@ class Lists(unittest.TestCase):
         self.assertTrue({"cmake", "g++", "libsdl2-dev", "freeglut3-dev"} <= run)
         self.assertEqual(run & TEST_ONLY, set())
         self.assertTrue(TEST_ONLY <= every)
-        for use, extra in (("--headless", {"xvfb", "imagemagick"}), ("--package", {"dpkg-dev"})):
+        packaging = {"build-essential", "dpkg-dev", "debhelper", "devscripts", "lintian"}
+        for use, extra in (("--headless", {"xvfb", "imagemagick"}), ("--package", packaging)):
             with self.subTest(use=use):
                 packages = set(listed(use))
                 self.assertTrue(run | extra <= packages)
@@ -62,6 +65,17 @@ class Lists(unittest.TestCase):
         windows = set(listed("--windows"))
         self.assertTrue({"g++-mingw-w64-x86-64", "wine64", "nsis"} <= windows <= every)
         self.assertEqual(windows & {"libsdl2-dev", "freeglut3-dev"}, set())
+
+    # Making the Debian package needs no more than --package installs: every
+    # package that debian/control's Build-Depends names is on its list.
+    def test_package_use_has_the_build_dependencies(self):
+        with open(CONTROL, encoding="utf-8") as control:
+            text = control.read()
+        depends = re.search(r"^Build-Depends:(.*?)^\S", text, re.MULTILINE | re.DOTALL).group(1)
+        names = {re.match(r"\s*([a-z0-9][a-z0-9+.-]*)", item).group(1) for item in depends.split(",") if item.strip()}
+        names.discard("debhelper-compat")  # debhelper's own, on the list by name
+        self.assertTrue(names)
+        self.assertEqual(names - set(listed("--package")), set())
 
     # A use that does not exist is refused with the usage line.
     def test_unknown_use(self):
@@ -124,7 +138,7 @@ class Installing(unittest.TestCase):
         result, calls = self.run_script(["xdotool", "lintian"], as_user=False)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(calls, ["apt-get uid=0 update -qq",
-                                 "apt-get uid=0 install -y -qq --no-install-recommends xdotool lintian"])
+                                 "apt-get uid=0 install -y -qq --no-install-recommends lintian xdotool"])
 
     # A user without sudo gets one line with the command to run as root, and
     # exit code 1; nothing is called.
@@ -135,7 +149,7 @@ class Installing(unittest.TestCase):
         lines = result.stderr.splitlines()
         self.assertEqual(len(lines), 1, result.stderr)
         self.assertIn("as root", lines[0])
-        self.assertTrue(lines[0].endswith(": apt-get install -y --no-install-recommends xdotool lintian"),
+        self.assertTrue(lines[0].endswith(": apt-get install -y --no-install-recommends lintian xdotool"),
                         lines[0])
 
     # A user with sudo installs through it.

@@ -61,8 +61,13 @@ TEST(RandomSource, UniformOverTheUnitInterval) {
     for (int bit = 0; bit < 24; ++bit) bits[bit] += static_cast<int>((k >> bit) & 1u);
     sum += r;
   }
-  for (int count : buckets) EXPECT_NEAR(count, kDraws / 16, kDraws / 16 / 100);
-  for (int count : bits) EXPECT_NEAR(count, kDraws / 2, kDraws / 2 / 100);
+  // Each within 1 % of its share, in whole draws.
+  constexpr int kPerBucket = kDraws / 16;
+  constexpr int kBucketSlack = kPerBucket / 100;
+  constexpr int kPerBit = kDraws / 2;
+  constexpr int kBitSlack = kPerBit / 100;
+  for (int count : buckets) EXPECT_NEAR(count, kPerBucket, kBucketSlack);
+  for (int count : bits) EXPECT_NEAR(count, kPerBit, kBitSlack);
   EXPECT_NEAR(sum / kDraws, 0.5, 1e-3);
 }
 

@@ -13,8 +13,8 @@
 #include "platform/fake/fake_platform.h"
 #include "render/glut_shapes.h"
 #include "saver/form1.h"
-#include "tests/unit/gl_fixture.h"
-#include "tests/unit/gl_recorder.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/gl_recorder.h"
 
 namespace tovarin {
 namespace {

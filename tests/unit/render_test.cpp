@@ -21,7 +21,7 @@
 #include "render/glut_shapes.h"
 #include "render/scene_arguments.h"
 #include "saver/form1.h"
-#include "tests/unit/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 
 namespace tovarin {
 namespace {

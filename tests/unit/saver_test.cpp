@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <limits>
 
 #include "platform/fake/fake_platform.h"
@@ -84,7 +86,7 @@ TEST(PointerRule, BoundsAtTheEndsOfTheRange) {
 // Any key unloads, modifiers alone included; a click without movement is
 // no message at all, and moving with a button held counts as moving.
 TEST(SaverWindow, AnyKeyEndsAndButtonsDoNotMatter) {
-  for (std::int16_t key : {65, 16, 17, 18, 0}) {
+  for (const std::int16_t key : std::initializer_list<std::int16_t>{65, 16, 17, 18, 0}) {
     FakePlatform fake;
     Form1 form(fake);
     EXPECT_THROW(form.Form_KeyDown(key, 0), Ended);

@@ -263,6 +263,7 @@ TEST(SdlEvents, ClosesAndTheRest) {
 // The platform for a program started with these arguments.
 SdlPlatform MakePlatform(std::vector<std::string> arguments) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size());
   for (std::string& argument : arguments) argv.push_back(argument.data());
   return SdlPlatform(static_cast<int>(argv.size()), argv.data());
 }
@@ -361,12 +362,17 @@ TEST_F(OnDisplay, EnvironmentCannotChangeTheSaversHints) {
   };
   for (const auto& variable : hostile) setenv(variable[0], variable[1], 1);
   SdlPlatform platform = MakePlatform({"tovarin", "/s"});
+  // The saver's own ending actions, set as the platform starts, stay: SDL
+  // puts no handler of its own in their place.
+  struct sigaction own[2]{};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(sigaction(i == 0 ? SIGTERM : SIGINT, nullptr, &own[i]), 0);
   platform.CreateSaverWindow();
   EXPECT_TRUE(SDL_IsScreenSaverEnabled());
-  for (const int ending : {SIGTERM, SIGINT}) {
+  for (int i = 0; i < 2; ++i) {
     struct sigaction action {};
-    ASSERT_EQ(sigaction(ending, nullptr, &action), 0);
-    EXPECT_EQ(action.sa_handler, SIG_DFL) << ending;
+    ASSERT_EQ(sigaction(i == 0 ? SIGTERM : SIGINT, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, own[i].sa_handler) << i;
+    EXPECT_NE(action.sa_handler, SIG_IGN) << i;
   }
   EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
   EXPECT_FALSE(SDL_GetHintBoolean(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, SDL_TRUE));
@@ -382,10 +388,12 @@ TEST_F(OnDisplay, EnvironmentCannotChangeTheSaversHints) {
 }
 
 // The signals that end the saver work whatever the parent handed down:
-// blocked ones are unblocked, ignored SIGTERM, SIGINT and SIGQUIT get their
-// default actions back, and an ignored SIGHUP (nohup's) stays ignored. A
+// blocked ones are unblocked, ignored SIGTERM, SIGINT and SIGQUIT get an
+// action again (the lock file's removal, then their default end,
+// process_start_test.cpp), and an ignored SIGHUP (nohup's) stays ignored. A
 // broken pipe (an X server that hung up) is ignored, so that the write fails
-// and the display's error path ends the program with its one line.
+// and the display's error path ends the program with its one line. An
+// ignored SIGCHLD gets its default back; the job-control stops are ignored.
 TEST(SdlPlatform, EndingSignalsWorkWhateverTheParentHandedDown) {
   std::signal(SIGPIPE, SIG_DFL);
   sigset_t blocked;
@@ -394,6 +402,7 @@ TEST(SdlPlatform, EndingSignalsWorkWhateverTheParentHandedDown) {
     sigaddset(&blocked, handedDown);
     std::signal(handedDown, SIG_IGN);
   }
+  std::signal(SIGCHLD, SIG_IGN);
   ASSERT_EQ(sigprocmask(SIG_BLOCK, &blocked, nullptr), 0);
   const SdlPlatform platform = MakePlatform({"tovarin", "/s"});
   sigset_t now;
@@ -401,20 +410,29 @@ TEST(SdlPlatform, EndingSignalsWorkWhateverTheParentHandedDown) {
   for (const int unblocked : {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGALRM}) {
     EXPECT_FALSE(sigismember(&now, unblocked)) << unblocked;
   }
+  // `ends`: the ending action, neither ignored nor the default.
   struct Disposition {
     int signal;
     void (*handler)(int);
+    bool ends = false;
   };
   for (const Disposition expected :
-       {Disposition{SIGTERM, SIG_DFL}, Disposition{SIGINT, SIG_DFL}, Disposition{SIGQUIT, SIG_DFL},
-        Disposition{SIGHUP, SIG_IGN}, Disposition{SIGPIPE, SIG_IGN}}) {
+       {Disposition{SIGTERM, nullptr, true}, Disposition{SIGINT, nullptr, true},
+        Disposition{SIGQUIT, nullptr, true}, Disposition{SIGHUP, SIG_IGN}, Disposition{SIGPIPE, SIG_IGN},
+        Disposition{SIGCHLD, SIG_DFL}, Disposition{SIGTSTP, SIG_IGN}, Disposition{SIGTTIN, SIG_IGN},
+        Disposition{SIGTTOU, SIG_IGN}}) {
     struct sigaction action {};
     ASSERT_EQ(sigaction(expected.signal, nullptr, &action), 0);
-    EXPECT_EQ(action.sa_handler, expected.handler) << expected.signal;
+    if (expected.ends) {
+      EXPECT_NE(action.sa_handler, SIG_IGN) << expected.signal;
+      EXPECT_NE(action.sa_handler, SIG_DFL) << expected.signal;
+    } else {
+      EXPECT_EQ(action.sa_handler, expected.handler) << expected.signal;
+    }
   }
-  std::signal(SIGHUP, SIG_DFL);
-  std::signal(SIGALRM, SIG_DFL);
-  std::signal(SIGPIPE, SIG_DFL);
+  for (const int reset : {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGALRM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    std::signal(reset, SIG_DFL);
+  }
 }
 
 // The saver's request gets a double-buffered RGBA surface with at least the

@@ -14,34 +14,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/unit/temp_folder.h"
+
 namespace tovarin {
 namespace {
-
-// A fresh folder of this test's own (0700), removed with all it holds.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tovarin-instance-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // The one place of a private folder: tests never meet the real lock folder.
 std::vector<LockPlace> Only(const std::string& path) { return {{path, false}}; }
@@ -138,28 +121,47 @@ TEST(SingleInstance, LockFileNames) {
 }
 
 // The runtime folder first, then the session's usual one, then a folder
-// of the user's own under /tmp that the saver makes.
+// that the saver makes in the user's cache folder, never under /tmp.
 TEST(SingleInstance, LockPlacesInOrder) {
-  const std::vector<LockPlace> withRuntime = LockPlaces(1000, "/run/user/1000/x");
-  ASSERT_EQ(withRuntime.size(), 3u);
-  EXPECT_EQ(withRuntime[0].path, "/run/user/1000/x");
-  EXPECT_FALSE(withRuntime[0].create);
-  EXPECT_EQ(withRuntime[1].path, "/run/user/1000");
-  EXPECT_FALSE(withRuntime[1].create);
-  EXPECT_EQ(withRuntime[2].path, "/tmp/tovarin-1000");
-  EXPECT_TRUE(withRuntime[2].create);
-  for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
-    const std::vector<LockPlace> without = LockPlaces(4294967294u, unset);
-    ASSERT_EQ(without.size(), 2u);
-    EXPECT_EQ(without[0].path, "/run/user/4294967294");
-    EXPECT_EQ(without[1].path, "/tmp/tovarin-4294967294");
+  struct Case {
+    const char* runtime;
+    const char* cacheHome;
+    const char* home;
+    std::vector<std::pair<std::string, bool>> places;
+  } cases[] = {
+      {"/run/user/1000/x",
+       "/home/u/cache",
+       "/home/u",
+       {{"/run/user/1000/x", false}, {"/run/user/1000", false}, {"/home/u/cache/tovarin", true}}},
+      {nullptr, nullptr, "/home/u", {{"/run/user/1000", false}, {"/home/u/.cache/tovarin", true}}},
+      {"", "", "/home/u", {{"/run/user/1000", false}, {"/home/u/.cache/tovarin", true}}},
+      // A relative XDG_CACHE_HOME is no setting; a home that is not absolute is none.
+      {nullptr, "cache", "/home/u", {{"/run/user/1000", false}, {"/home/u/.cache/tovarin", true}}},
+      {nullptr, nullptr, "home/u", {{"/run/user/1000", false}}},
+      {nullptr, nullptr, nullptr, {{"/run/user/1000", false}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, bool>> places;
+    for (const LockPlace& place : LockPlaces(1000, c.runtime, c.cacheHome, c.home)) {
+      places.emplace_back(place.path, place.create);
+      EXPECT_EQ(place.path.rfind("/tmp", 0), std::string::npos) << place.path;
+    }
+    EXPECT_EQ(places, c.places) << (c.home != nullptr ? c.home : "no home");
   }
+  EXPECT_EQ(LockPlaces(4294967294u, nullptr, nullptr, nullptr).front().path, "/run/user/4294967294");
+}
+
+// A preview ends at once, whatever the answer: it takes no lock.
+TEST(SingleInstance, PreviewTakesNoLock) {
+  for (const char* line : {"/p", "/P", "/p 123", "/Px", "/P:4"}) EXPECT_TRUE(TakesNoLock(line)) << line;
+  for (const char* line : {"", "/", "p", "/s", "/c", " /p", "x/p", "-p"})
+    EXPECT_FALSE(TakesNoLock(line)) << line;
 }
 
 // Only a real folder of the user's own with mode 0700 is used; one that
 // the place lets the saver make is made 0700 whatever the umask says.
 TEST(SingleInstance, PrivateFolderCheck) {
-  TempFolder base;
+  TempFolder base("tovarin-instance-test-");
   ASSERT_FALSE(base.path().empty());
   const std::string good = base / "good";
   ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
@@ -170,6 +172,8 @@ TEST(SingleInstance, PrivateFolderCheck) {
   }
   ASSERT_EQ(symlink(good.c_str(), (base / "link").c_str()), 0);
   ASSERT_EQ(close(open((base / "file").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)), 0);
+  ASSERT_EQ(mkdir((base / "shared").c_str(), 0700), 0);
+  ASSERT_EQ(chmod((base / "shared").c_str(), 01777), 0);
 
   struct Case {
     std::string path;
@@ -188,7 +192,12 @@ TEST(SingleInstance, PrivateFolderCheck) {
       {base / "link", true, getuid(), "is a symbolic link"},
       {base / "file", false, getuid(), "is not a folder"},
       {base / "missing", false, getuid(), "is missing"},
-      {base / "missing/below", true, getuid(), "No such file or directory"},
+      {base / "missing/deeper/below", true, getuid(), "No such file or directory"},
+      // A folder that the saver makes: its parent must be the user's own,
+      // and writable by no one else, so no one else can make it first.
+      {base / "shared/tovarin", true, getuid(), "can be written by others"},
+      {base / "good/tovarin", true, getuid() + 1, "belongs to another user"},
+      {base / "link/tovarin", true, getuid(), nullptr},  // the user's own link to its own folder
       {"relative/path", true, getuid(), "is not an absolute path"},
       {"", false, getuid(), "is not an absolute path"},
   };
@@ -206,6 +215,19 @@ TEST(SingleInstance, PrivateFolderCheck) {
     if (fd >= 0) close(fd);
   }
   EXPECT_FALSE(std::filesystem::exists(base / "missing")) << "a place that may not be made is not made";
+  EXPECT_TRUE(std::filesystem::is_empty(base / "shared")) << "nothing is made where others may write";
+
+  // A missing parent is made too, 0700: the user's cache folder on a fresh
+  // account.
+  {
+    std::string why;
+    const int fd = OpenPrivateFolder({base / "cache/tovarin", true}, getuid(), why);
+    EXPECT_GE(fd, 0) << why;
+    struct stat info {};
+    ASSERT_EQ(stat((base / "cache").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    if (fd >= 0) close(fd);
+  }
 
   for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0277}, mode_t{0777}}) {
     const std::string made = base / ("made" + std::to_string(mask));
@@ -225,7 +247,7 @@ TEST(SingleInstance, PrivateFolderCheck) {
 // the display is spelled; another display or a host's window does not;
 // once the first is gone, the scope is free again.
 TEST(SingleInstance, SecondHolderSeesTheFirst) {
-  TempFolder folder;
+  TempFolder folder("tovarin-instance-test-");
   const std::string display = ":341";
   auto first = std::make_unique<SingleInstance>(Only(folder.path()));
   EXPECT_FALSE(first->PrevInstance(getuid(), display));
@@ -254,7 +276,7 @@ TEST(SingleInstance, SecondHolderSeesTheFirst) {
 // Under a host: one saver per host window, any number of windows at once,
 // beside a saver started by hand.
 TEST(SingleInstance, OnePerHostWindow) {
-  TempFolder folder;
+  TempFolder folder("tovarin-instance-test-");
   SingleInstance byHand(Only(folder.path()));
   EXPECT_FALSE(byHand.PrevInstance(getuid(), ":7"));
   std::vector<std::unique_ptr<SingleInstance>> savers;
@@ -269,7 +291,7 @@ TEST(SingleInstance, OnePerHostWindow) {
 // The lock is one regular file, 0600, in the folder, held by a
 // close-on-exec descriptor, so no program that the saver starts inherits it.
 TEST(SingleInstance, HolderIsOneCloseOnExecFile) {
-  TempFolder folder;
+  TempFolder folder("tovarin-instance-test-");
   const mode_t old = umask(0);
   SingleInstance holder(Only(folder.path()));
   const bool seen = holder.PrevInstance(getuid(), ":9");
@@ -293,14 +315,19 @@ TEST(SingleInstance, HolderIsOneCloseOnExecFile) {
 // Many starts at the same moment, again and again: exactly one runs.
 TEST(SingleInstance, SimultaneousStartsLeaveExactlyOne) {
   constexpr int kStarts = 6;
-  TempFolder folder;
+  TempFolder folder("tovarin-instance-test-");
   for (int round = 0; round < 20; ++round) {
-    const std::string display = ":" + std::to_string(round);
+    // Appended rather than concatenated: GCC 12 at -O3 sees an overlapping
+    // copy in `":" + std::to_string(...)` that cannot happen.
+    std::string display = ":";
+    display += std::to_string(round);
     std::latch go(kStarts);
     std::vector<std::unique_ptr<SingleInstance>> starts;
+    starts.reserve(kStarts);
     for (int i = 0; i < kStarts; ++i) starts.push_back(std::make_unique<SingleInstance>(Only(folder.path())));
     std::atomic<int> running{0};
     std::vector<std::thread> threads;
+    threads.reserve(kStarts);
     for (int i = 0; i < kStarts; ++i) {
       threads.emplace_back([&, i] {
         go.arrive_and_wait();
@@ -315,7 +342,7 @@ TEST(SingleInstance, SimultaneousStartsLeaveExactlyOne) {
 // A holder in another process counts; once it is killed with SIGKILL, the
 // kernel drops its lock and the next start runs.
 TEST(SingleInstance, KilledHolderNeverBlocks) {
-  TempFolder folder;
+  TempFolder folder("tovarin-instance-test-");
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
@@ -344,42 +371,175 @@ TEST(SingleInstance, KilledHolderNeverBlocks) {
   close(ready[1]);
 }
 
-// A place that fails its check, or whose lock file is not a plain file of
-// the user's own, is passed over for the next; every start passes it over
-// alike, so they still meet in the next place.
-TEST(SingleInstance, UnsafePlacesArePassedOver) {
-  TempFolder base;
+// Places that fail their check are passed over; the first one that passes
+// is the lock's folder even where its lock file cannot be had right now
+// (the name is taken by a link, a folder or a FIFO of the user's own): the
+// saver runs without the lock and says why in one line, and every later
+// start looks there too, never in the next place. Once the name is free
+// again, the running saver takes the lock on its next try, and from then
+// on a second start sees it.
+TEST(SingleInstance, FolderIsChosenByItsCheckAlone) {
+  TempFolder base("tovarin-instance-test-");
   const std::string wide = base / "open";
-  const std::string good = base / "good";
   const std::string odd = base / "odd";
+  const std::string good = base / "good";
   ASSERT_EQ(mkdir(wide.c_str(), 0700), 0);
   ASSERT_EQ(chmod(wide.c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
   ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
-  // In `odd`, the lock file's name is taken by a link to a file elsewhere.
+  ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
   const std::string elsewhere = base / "elsewhere";
   ASSERT_EQ(close(open(elsewhere.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)), 0);
-  ASSERT_EQ(symlink(elsewhere.c_str(), (odd + "/" + LockFileName(":13")).c_str()), 0);
   const std::vector<LockPlace> places = {
       {wide, false}, {base / "link-to-good", false}, {odd, false}, {good, false}};
   ASSERT_EQ(symlink(good.c_str(), places[1].path.c_str()), 0);
+  const std::string lock = odd + "/" + LockFileName(":13");
 
-  SingleInstance first(places);
-  EXPECT_FALSE(first.PrevInstance(getuid(), ":13"));
-  ASSERT_TRUE(first.Holds());
-  EXPECT_EQ(OpenFilesUnder(base.path()), std::vector<std::string>{good + "/" + LockFileName(":13")});
-  EXPECT_FALSE(std::filesystem::exists(wide + "/" + LockFileName(":13")))
-      << "nothing made in a folder passed over";
+  struct Squat {
+    const char* what;
+    std::function<int()> make;
+    const char* said;
+  } squats[] = {
+      {"link", [&] { return symlink(elsewhere.c_str(), lock.c_str()); }, "Too many levels of symbolic links"},
+      {"folder", [&] { return mkdir(lock.c_str(), 0700); }, "Is a directory"},
+      {"fifo", [&] { return mkfifo(lock.c_str(), 0600); }, "is not a file of the user's own"},
+  };
+  for (const Squat& squat : squats) {
+    ASSERT_EQ(squat.make(), 0) << squat.what;
+    SingleInstance first(places);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(first.PrevInstance(getuid(), ":13")) << squat.what;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(first.Holds()) << squat.what;
+    EXPECT_EQ(said, "tovarin: the one-instance lock cannot be taken now (\"" + lock + "\"" +
+                        (squat.said[0] == 'i' ? " " : ": ") + squat.said +
+                        "): running without it until it can\n")
+        << squat.what;
+    EXPECT_EQ(OpenFilesUnder(base.path()), std::vector<std::string>{}) << squat.what;
+    EXPECT_TRUE(std::filesystem::is_empty(good)) << "the next place is never used: " << squat.what;
+    EXPECT_FALSE(std::filesystem::exists(wide + "/" + LockFileName(":13")))
+        << "nothing made in a folder passed over";
+
+    // A second start meets the same folder: it runs too, and says so.
+    SingleInstance second(places);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(second.PrevInstance(getuid(), ":13"));
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(good));
+
+    // Freed: the first takes the lock on its next try, without a word.
+    std::filesystem::remove(lock);
+    testing::internal::CaptureStderr();
+    first.KeepTrying(5000);
+    EXPECT_FALSE(first.Holds()) << "the first call only starts the count";
+    first.KeepTrying(5000 + kLockRetryMilliseconds - 1);
+    EXPECT_FALSE(first.Holds()) << "at most one try a second";
+    first.KeepTrying(5000 + kLockRetryMilliseconds);
+    EXPECT_TRUE(first.Holds()) << squat.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(OpenFilesUnder(odd), std::vector<std::string>{lock});
+    SingleInstance third(places);
+    EXPECT_TRUE(third.PrevInstance(getuid(), ":13")) << "a later start finds the lock: " << squat.what;
+    second.KeepTrying(0);
+    second.KeepTrying(kLockRetryMilliseconds * 3);
+    EXPECT_FALSE(second.Holds()) << "held by the first";
+  }
   const int other = open(elsewhere.c_str(), O_RDONLY | O_CLOEXEC);
   EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "the link's target is never locked";
   close(other);
-  SingleInstance second(places);
-  EXPECT_TRUE(second.PrevInstance(getuid(), ":13"));
+}
+
+// The clock wraps: a try is due a second after the last, across the wrap.
+TEST(SingleInstance, RetryAcrossTheClocksWrap) {
+  TempFolder base("tovarin-instance-test-");
+  const std::string full = base / "full";
+  ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
+  const std::string lock = full + "/" + LockFileName(":14");
+  ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
+  SingleInstance instance(Only(full));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(instance.PrevInstance(getuid(), ":14"));
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(rmdir(lock.c_str()), 0);
+  instance.KeepTrying(0xFFFFFF00u);
+  instance.KeepTrying(0xFFFFFF00u + kLockRetryMilliseconds / 2);  // wraps past 0
+  EXPECT_FALSE(instance.Holds());
+  instance.KeepTrying(0xFFFFFF00u + kLockRetryMilliseconds);
+  EXPECT_TRUE(instance.Holds());
+}
+
+// A holder removes its file as it goes; a file left behind (by a saver
+// that was killed) is taken over by the next start, and removed at its end.
+TEST(SingleInstance, FileGoesWithItsHolder) {
+  TempFolder folder("tovarin-instance-test-");
+  const std::string lock = folder / LockFileName(":19");
+  {
+    SingleInstance holder(Only(folder.path()));
+    ASSERT_FALSE(holder.PrevInstance(getuid(), ":19"));
+    EXPECT_TRUE(std::filesystem::exists(lock));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+
+  ASSERT_EQ(close(open(lock.c_str(), O_CREAT | O_RDONLY | O_CLOEXEC, 0600)), 0);  // left behind
+  struct stat left {};
+  ASSERT_EQ(stat(lock.c_str(), &left), 0);
+  {
+    SingleInstance next(Only(folder.path()));
+    ASSERT_FALSE(next.PrevInstance(getuid(), ":19"));
+    struct stat now {};
+    ASSERT_EQ(stat(lock.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, left.st_ino) << "the file left behind is used";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+
+  SingleInstance seeing(Only(folder.path()));
+  {
+    SingleInstance holder(Only(folder.path()));
+    ASSERT_FALSE(holder.PrevInstance(getuid(), ":19"));
+    EXPECT_TRUE(seeing.PrevInstance(getuid(), ":19"));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "a start that saw the holder removes nothing";
+}
+
+// Starts and ends of one scope at full speed from many threads (each with
+// a file opened of its own, as processes have): never two holders at once,
+// whoever removes the file and whenever. Nothing is left at the end.
+TEST(SingleInstance, EndsAndStartsNeverMakeTwoHolders) {
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 400;
+  TempFolder folder("tovarin-instance-test-");
+  std::atomic<int> holders{0};
+  std::atomic<int> most{0};
+  std::atomic<int> held{0};
+  std::latch go(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&] {
+      go.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        SingleInstance start(Only(folder.path()));
+        if (start.PrevInstance(getuid(), ":21")) continue;
+        const int now = ++holders;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        ++held;
+        std::this_thread::yield();
+        --holders;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(most.load(), 1);
+  EXPECT_GT(held.load(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  SingleInstance last(Only(folder.path()));
+  EXPECT_FALSE(last.PrevInstance(getuid(), ":21")) << "the scope is free again after the last end";
+  EXPECT_TRUE(last.Holds());
 }
 
 // Where no place is safe the saver runs, and says why in one line.
 TEST(SingleInstance, NoSafePlaceRunsAndSaysWhy) {
-  TempFolder base;
+  TempFolder base("tovarin-instance-test-");
   const std::string wide = base / "open";
   ASSERT_EQ(mkdir(wide.c_str(), 0700), 0);
   ASSERT_EQ(chmod(wide.c_str(), 0777), 0);
@@ -402,11 +562,12 @@ TEST(SingleInstance, NoSafePlaceRunsAndSaysWhy) {
 TEST(SingleInstance, DefaultPlaces) {
   // A scope that no real session uses.
   const std::string display = "test-" + std::to_string(getpid()) + ".invalid:0";
-  SingleInstance holder;
-  ASSERT_FALSE(holder.PrevInstance(getuid(), display));
-  ASSERT_TRUE(holder.Holds());
+  auto holder = std::make_unique<SingleInstance>();
+  ASSERT_FALSE(holder->PrevInstance(getuid(), display));
+  ASSERT_TRUE(holder->Holds());
   std::string held;
-  for (const LockPlace& place : LockPlaces(getuid(), std::getenv("XDG_RUNTIME_DIR"))) {
+  for (const LockPlace& place : LockPlaces(getuid(), std::getenv("XDG_RUNTIME_DIR"),
+                                           std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"))) {
     const std::string path = place.path + "/" + LockFileName(DisplayScope(display));
     if (OpenFilesUnder(place.path) != std::vector<std::string>{path}) continue;
     held = path;
@@ -419,14 +580,15 @@ TEST(SingleInstance, DefaultPlaces) {
   EXPECT_FALSE(held.empty()) << "the lock is in none of the places";
   SingleInstance second;
   EXPECT_TRUE(second.PrevInstance(getuid(), display));
-  if (!held.empty()) unlink(held.c_str());  // the test leaves nothing behind
+  holder.reset();
+  EXPECT_FALSE(held.empty() || std::filesystem::exists(held)) << "the file goes with its holder";
 }
 
 // Another user can neither list the lock folder nor open the lock file
 // (needs root, to be that other user).
 TEST(SingleInstance, AnotherUserCannotReachTheLock) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  TempFolder base;
+  TempFolder base("tovarin-instance-test-");
   const std::string folder = base / "locks";
   std::string why;
   const int fd = OpenPrivateFolder({folder, true}, getuid(), why);

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Runs the Windows end-to-end tests (test_*.py here) in one Wine session.
+"""Runs the Windows end-to-end tests (test_*.py here) in one Wine session,
+with the harness package (tests/support) on PYTHONPATH.
 
     run_tests.py --scr build/windows/tovarin.scr --setup build/windows/tovarin-setup.exe \\
                  --state-path-linux L --state-path-windows W --display-mode M --probe P --screenshots DIR [test names...]
@@ -9,9 +10,9 @@ import os
 import sys
 import unittest
 
+from harness import wine as wine_harness
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import wine_harness  # noqa: E402
 
 
 def main():

@@ -4,7 +4,7 @@ and no switch show the about box in two lines, owned by the window that
 /p ends at once and shows no window."""
 import unittest
 
-import wine_harness as wh
+from harness import wine as wh
 
 
 class Boxes(unittest.TestCase):

@@ -4,7 +4,7 @@ import shutil
 import subprocess
 import unittest
 
-import wine_harness as wh
+from harness import wine as wh
 
 # The DLLs that every 64-bit Windows has in its system folder.
 WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "msvcrt.dll", "opengl32.dll",

@@ -14,9 +14,9 @@ import time
 import unittest
 
 import harness
-import pe_resources
+from harness import pe_resources
 import test_resources
-import wine_harness as wh
+from harness import wine as wh
 
 DESKTOP = r"HKCU\Control Panel\Desktop"
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovarin"

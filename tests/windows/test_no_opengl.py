@@ -4,7 +4,7 @@ and ends with code 0 after OK. This case has a session of its own: the
 suite's X server has GLX."""
 import unittest
 
-import wine_harness as wh
+from harness import wine as wh
 
 
 class NoOpenGl(unittest.TestCase):

@@ -1,16 +1,17 @@
 """What Windows reads from tovarin.scr's resources, read back from the file
-itself (pe_resources.py walks the PE resource section as the loader does,
-so no Wine start is needed): the name of the screen-saver list, the version
-block of Properties > Details, and the application manifest; and the icon
-of the setup program, which is the saver's own."""
+itself (harness.pe_resources reads the PE resource section with pefile, as
+the loader reads it, so no Wine start is needed): the name of the
+screen-saver list, the version block of Properties > Details, and the
+application manifest; and the icon of the setup program, which is the
+saver's own."""
 import os
 import re
 import struct
 import unittest
 import xml.etree.ElementTree as ET
 
-import pe_resources
-import wine_harness as wh
+from harness import pe_resources
+from harness import wine as wh
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 NS = {
@@ -54,10 +55,11 @@ class Resources(unittest.TestCase):
     # The version block names product and company, and carries the CMake
     # project's version in both its fixed part and its texts.
     def test_version_block(self):
-        info = pe_resources.version_info(self.resources)
+        info = pe_resources.version_info(wh.SCR)
         version = project_version()
         self.assertEqual(info["FileVersion"], (*version, 0))
         self.assertEqual(info["ProductVersion"], (*version, 0))
+        self.assertEqual(info["translation_count"], 1, info["translations"])
         self.assertEqual(len(info["translations"]), 1, info["translations"])
         language, code_page = info["translations"][0]
         texts = info["strings"].get(f"{language:04X}{code_page:04X}")

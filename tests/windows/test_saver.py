@@ -7,7 +7,7 @@ import time
 import unittest
 
 import harness
-import wine_harness as wh
+from harness import wine as wh
 
 # Where the pointer waits while the saver starts: the window appears under
 # it, and Windows reports that position as the first pointer move, which the

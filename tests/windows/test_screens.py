@@ -8,8 +8,8 @@ import unittest
 
 
 import harness
-import wine_harness as wh
-from test_desktop import paint_root, region  # the Linux build's desktop tests
+from harness import paint_root, region
+from harness import wine as wh
 from test_saver import SETTLE, START, colour_counts
 
 # The root window's colour: the live desktop, which the saver must hide.

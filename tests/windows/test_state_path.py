@@ -4,7 +4,7 @@ program of each build (tovarin_state_path) prints every field after each of
 import subprocess
 import unittest
 
-import wine_harness as wh
+from harness import wine as wh
 
 PASSES = 10000
 FIELDS = ["pass", "AngleX", "AngleY", "OffsetZ", "PosX", "PosY", "VelX", "VelY", "MouseX0", "MouseY0",

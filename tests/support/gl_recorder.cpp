@@ -1,4 +1,4 @@
-#include "tests/unit/gl_recorder.h"
+#include "tests/support/gl_recorder.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -167,6 +167,7 @@ void glutInitDisplayMode(unsigned int mode) {
 void glutInit(int* argcp, char** argv) {
   static const auto next = Next<void (*)(int*, char**)>("glutInit");
   std::vector<std::string> strings;
+  strings.reserve(static_cast<std::size_t>(*argcp));
   for (int i = 0; i < *argcp; ++i) strings.emplace_back(argv[i]);
   Note("glutInit", {static_cast<double>(*argcp), argv[*argcp] == nullptr ? 0.0 : 1.0}, std::move(strings));
   next(argcp, argv);

@@ -1,4 +1,4 @@
-#include "tests/unit/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 
 #include <GL/gl.h>
 #include <SDL.h>

@@ -1,13 +1,14 @@
 """The Windows end-to-end harness: tovarin.scr under Wine on a private X server.
 
-    session = wine_harness.session()             # one Xvfb and one fresh Wine prefix for the suite
-    saver = session.start(wine_harness.SCR, "/s")
+    from harness import wine
+    session = wine.session()                     # one Xvfb and one fresh Wine prefix for the suite
+    saver = session.start(wine.SCR, "/s")
     window = session.x.wait_for_window("Form1", program=saver)
     session.x.key("a")                           # the X server's tools, as in tests/e2e
     self.assertEqual(saver.wait(), 0)            # the Windows exit code
 
 The suite shares one session, made on first use and ended when the runner
-(run_tests.py) ends: an X server started with -displayfd and -noreset, and a
+(tests/windows/run_tests.py) ends: an X server started with -displayfd and -noreset, and a
 Wine prefix made afresh with wineboot -i, whose wineserver is kept running
 (wineserver -p) so that every start is quick. For the tests only, the prefix
 gets "Managed" = "N" in HKCU\\Software\\Wine\\X11 Driver (without a window
@@ -19,13 +20,12 @@ import atexit
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import harness  # noqa: E402  (the X server and its tools, shared with the Linux tests)
-from Xlib import X  # noqa: E402
+from Xlib import X
+
+from . import processes, xclient, xserver
 
 # Set by run_tests.py: what is under test, and where screenshots go.
 SCR = None
@@ -76,20 +76,18 @@ class WineProgram:
 
     def kill(self):
         """Kills the process at once (SIGKILL), as a crash would."""
-        if self.running():
-            self.popen.kill()
-        self.popen.wait(timeout=TIMEOUT)
+        processes.stop(self.popen, timeout=TIMEOUT)
         self._collect()
 
 
 class WineSession:
     """One X server and one Wine prefix, with a wineserver kept warm. The
     X server is a private Xvfb, or the one given (started already; the
-    session then ends it), such as harness.TwoHeads; `registry` holds the
+    session then ends it), such as xserver.TwoHeads; `registry` holds the
     prefix's further values for the tests, as (key, name, value)."""
 
     def __init__(self, extra_args=(), server=None, registry=()):
-        self.x = server or harness.XServer(extra_args=["-noreset", *extra_args])
+        self.x = server or xserver.XServer(extra_args=["-noreset", *extra_args])
         self.prefix = tempfile.mkdtemp(prefix="tovarin-wine-")
         self.env = dict(self.x.env, WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEARCH="win64",
                         # No Mono or Gecko: nothing here needs them, and asking would hang.
@@ -207,9 +205,9 @@ class FirstMappings:
     """
 
     def __init__(self, display_name):
-        self._connection = harness.connect(display_name)
+        self._connection = xclient.connect(display_name)
         self._connection.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
-        harness.sync(self._connection)
+        xclient.sync(self._connection)
         self._now = {}
         self._first = {}
 
@@ -253,7 +251,7 @@ def box_bands(box, where=None):
     y = box.y
     while y < box.y + box.height and sum(pixel(box.x + box.width // 2, y)) < 3 * 200:
         y += 1  # the frame and the title bar
-    bands = harness.row_bands((row, [x for x in inner if dark(x, row)])
+    bands = xserver.row_bands((row, [x for x in inner if dark(x, row)])
                               for row in range(y, box.y + box.height - 4))
     return [band for band in bands if band[1] - band[0] >= 2]
 
@@ -282,7 +280,7 @@ def wait_for_box(program, timeout=TIMEOUT, where=None):
         if not found:
             return None
         return found[0] if box_text_lines(found[0], where) else None
-    return harness.wait_until(ready, timeout, "a drawn message box", interval=0.2)
+    return processes.wait_until(ready, timeout, "a drawn message box", interval=0.2)
 
 
 def no_window_while_running(program, names=("Form1", "Tovarin"), timeout=TIMEOUT, where=None):

@@ -14,8 +14,8 @@
 #include "animation/random_source.h"
 #include "animation/state_update.h"
 #include "saver/form1.h"
-#include "tests/unit/gl_fixture.h"
-#include "tests/unit/gl_recorder.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/gl_recorder.h"
 
 namespace tovarin {
 namespace {

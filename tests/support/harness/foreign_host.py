@@ -8,8 +8,9 @@ XSCREENSAVER_WINDOW, and the host's reports of what happens to it.
         host.damage_times()                         # when each frame came
         host.reports("configure", "map", "unmap")   # what else happened
 
-The host's program is named by TOVARIN_FOREIGN_HOST (see CMakeLists.txt
-here). Every wait is bounded, as in harness.py.
+The host's program is named by TOVARIN_FOREIGN_HOST (see
+tests/e2e/CMakeLists.txt). Every wait is bounded, as everywhere in the
+harness.
 """
 import os
 import queue
@@ -18,14 +19,14 @@ import signal
 import subprocess
 import threading
 
-import harness
+from . import processes
 
 
-class ForeignHost(harness.Closing):
+class ForeignHost(processes.Closing):
     """A running foreign_host: its window's id, place and size, the events
     it selects on the window, and every line it has reported."""
 
-    def __init__(self, x, geometry, *options, timeout=harness.DEFAULT_TIMEOUT):
+    def __init__(self, x, geometry, *options, timeout=processes.DEFAULT_TIMEOUT):
         binary = os.environ.get("TOVARIN_FOREIGN_HOST")
         if not binary:
             raise RuntimeError("TOVARIN_FOREIGN_HOST does not name the host program")
@@ -48,9 +49,7 @@ class ForeignHost(harness.Closing):
             raise
 
     def close(self):
-        if self.popen.poll() is None:
-            self.popen.kill()
-        self.popen.wait(timeout=harness.TOOL_TIMEOUT)
+        processes.stop(self.popen)
         self.popen.stderr.close()  # its standard output is closed by the reader
 
     def saver_env(self, value=None):
@@ -76,7 +75,7 @@ class ForeignHost(harness.Closing):
         monotonic clock (time.monotonic reads the same clock)."""
         return [float(line.split()[1]) for line in self.reports("damage")]
 
-    def wait_for_damage(self, count, timeout=harness.DEFAULT_TIMEOUT, program=None, since=None):
+    def wait_for_damage(self, count, timeout=processes.DEFAULT_TIMEOUT, program=None, since=None):
         """The damage times once there are `count` of them (after `since`, a
         monotonic time, when given). If a program is given and it ends
         meanwhile, the wait fails at once."""
@@ -85,7 +84,7 @@ class ForeignHost(harness.Closing):
                 raise AssertionError(f"tovarin ended (code {program.popen.returncode}) before drawing")
             times = [t for t in self.damage_times() if since is None or t > since]
             return times if len(times) >= count else None
-        return harness.wait_until(enough, timeout, f"{count} frames in the host's window", interval=0.005)
+        return processes.wait_until(enough, timeout, f"{count} frames in the host's window", interval=0.005)
 
     def _read(self):
         with self.popen.stdout:
@@ -100,8 +99,9 @@ class ForeignHost(harness.Closing):
             raise TimeoutError(f"the host said nothing in {timeout} s") from None
 
 
-def stop(program):
-    """Stops a process with SIGSTOP and waits until it is stopped."""
+def suspend(program):
+    """Suspends a process with SIGSTOP and waits until it is stopped (SIGCONT
+    lets it go on)."""
     os.kill(program.popen.pid, signal.SIGSTOP)
-    harness.wait_until(lambda: harness.process_state(program.popen.pid) == "T", what="the saver to stop",
+    processes.wait_until(lambda: processes.process_state(program.popen.pid) == "T", what="the saver to stop",
                        interval=0.005)
