@@ -1,5 +1,7 @@
 #include "platform/win32/command_line.h"
 
+#include <limits>
+
 namespace tovarin {
 
 namespace {
@@ -20,6 +22,25 @@ std::u16string_view ArgumentText(std::u16string_view commandLine) {
   }
   while (at < commandLine.size() && IsBlank(commandLine[at])) ++at;
   return commandLine.substr(at);
+}
+
+std::uintptr_t SettingsOwner(std::u16string_view arguments) {
+  if (arguments.size() < 2 || arguments[0] != u'/' || (arguments[1] != u'c' && arguments[1] != u'C'))
+    return 0;
+  std::size_t at = 2;
+  if (at < arguments.size() && arguments[at] == u':') {
+    ++at;
+  } else {
+    while (at < arguments.size() && IsBlank(arguments[at])) ++at;
+  }
+  constexpr std::uintptr_t kMost = std::numeric_limits<std::uintptr_t>::max();
+  std::uintptr_t handle = 0;
+  for (; at < arguments.size() && arguments[at] >= u'0' && arguments[at] <= u'9'; ++at) {
+    const auto digit = static_cast<std::uintptr_t>(arguments[at] - u'0');
+    if (handle > (kMost - digit) / 10) return 0;
+    handle = handle * 10 + digit;
+  }
+  return handle;
 }
 
 }  // namespace tovarin

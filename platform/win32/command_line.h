@@ -3,6 +3,7 @@
 // A pure function of UTF-16 text, so that it is tested on every build.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace tovarin {
@@ -14,5 +15,12 @@ namespace tovarin {
 // first blank. Text right after a closing quotation mark is already the
 // arguments: "C:\a b\t.scr"/s gives /s.
 std::u16string_view ArgumentText(std::u16string_view commandLine);
+
+// The window that a settings request names as the owner of its box, as
+// Windows' screen-saver library reads it: the argument text begins with /c
+// (either case), then a colon or blanks, then the handle's decimal digits
+// ("/c:1234", "/C 1234"). 0 when there is no handle there, when it does not
+// fit in a handle, and for any other switch.
+std::uintptr_t SettingsOwner(std::u16string_view arguments);
 
 }  // namespace tovarin

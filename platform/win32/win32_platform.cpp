@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
 #include <limits>
 #include <string>
@@ -67,6 +68,14 @@ std::string Utf8Of(std::wstring_view text) {
   return narrow;
 }
 
+// The argument text of the process's command line (command_line.h).
+std::u16string ArgumentsNow() {
+  const wchar_t* line = GetCommandLineW();
+  if (line == nullptr) return {};
+  const std::u16string text(line, line + std::wcslen(line));
+  return std::u16string(ArgumentText(text));
+}
+
 // The virtual screen (every monitor) and the primary monitor, as the system
 // tells them now.
 SaverLayout LayoutNow() {
@@ -108,20 +117,32 @@ bool Win32Platform::PrevInstance() { return instance_.PrevInstance(); }
 
 // What follows the program's name, as Windows splits it off, in UTF-8.
 std::string Win32Platform::CommandLine() {
-  const wchar_t* line = GetCommandLineW();
-  if (line == nullptr) return {};
-  const std::u16string text(line, line + std::wcslen(line));
-  const std::u16string_view arguments = ArgumentText(text);
+  const std::u16string arguments = ArgumentsNow();
   return Utf8Of(std::wstring(arguments.begin(), arguments.end()));
 }
 
-// Ends the process at once: nothing of ours runs after it.
-void Win32Platform::End() { ExitProcess(0); }
+// Ends the process at once: nothing of ours runs after it. The saver's
+// window goes first, so that the system hands the foreground back to the
+// window that had it before the saver (the user's next key reaches it).
+void Win32Platform::End() {
+  if (window_ != nullptr) {
+    const HWND window = static_cast<HWND>(window_);
+    // Its last messages (the loss of the foreground, the destruction) are
+    // the system's alone: no event is queued for a saver that has ended.
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+  }
+  ExitProcess(0);
+}
 
-// MessageBoxW: OK only, no icon, the application title as caption.
+// MessageBoxW: OK only, no icon, the application title as caption. Owned,
+// and so modal to it, by the window that a settings request names, as
+// Windows' screen-saver library owns its settings box; by none otherwise.
 void Win32Platform::MsgBox(std::string_view text) {
   const std::wstring wide = Utf16Of(text);
-  MessageBoxW(nullptr, wide.c_str(), Utf16Of(kApplicationTitle).c_str(), MB_OK);
+  HWND owner = reinterpret_cast<HWND>(SettingsOwner(ArgumentsNow()));
+  if (owner != nullptr && IsWindow(owner) == FALSE) owner = nullptr;
+  MessageBoxW(owner, wide.c_str(), Utf16Of(kApplicationTitle).c_str(), MB_OK);
 }
 
 // The hidden saver window: its class with its own device context, the
@@ -172,7 +193,11 @@ void Win32Platform::ShowWindow() {
   const HWND window = static_cast<HWND>(window_);
   layout_ = LayoutNow();
   const MonitorRect& cover = layout_.window;
-  SetWindowPos(window, HWND_TOPMOST, cover.x, cover.y, cover.width, cover.height, SWP_SHOWWINDOW);
+  // Placed and sized while still hidden, then shown in that place: the
+  // window at its restored size is never on the screen (a move, size and
+  // show in one call may show it at the old size first).
+  SetWindowPos(window, HWND_TOPMOST, cover.x, cover.y, cover.width, cover.height, SWP_NOACTIVATE);
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   shown_ = true;
   SetForegroundWindow(window);
   SetFocus(window);
@@ -307,6 +332,13 @@ void Win32Platform::Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
 
 // freeglut for Windows opens no display in glutInit (it registers its window
 // class and reads the screen's size), so nothing there can end the process.
-bool Win32Platform::GlutDisplayOpens() { return true; }
+// It does read DISPLAY, as on X11, and takes a name found there for a device
+// to open (under Wine, which passes the X display's name on, it cannot, and
+// says so on standard error): the process's own environment loses DISPLAY
+// first, so that freeglut measures the screen itself.
+bool Win32Platform::GlutDisplayOpens() {
+  _putenv("DISPLAY=");
+  return true;
+}
 
 }  // namespace tovarin

@@ -4,16 +4,19 @@
 //  - process: previous instance from a named mutex in the session's
 //    namespace, held for the process's life (instance_mutex.h); the argument
 //    text from GetCommandLineW, the program's name split off as Windows
-//    splits it (command_line.h), in UTF-8; ending at once with ExitProcess
+//    splits it (command_line.h), in UTF-8; ending at once with ExitProcess,
+//    the saver window destroyed first (the foreground goes back to the
+//    window that had it)
 //  - message box: MessageBoxW, OK only, no icon, caption "Tovarin"; the
-//    texts UTF-8 in the program, UTF-16 at the call
+//    texts UTF-8 in the program, UTF-16 at the call; owned by the window
+//    that a settings request names (/c:HWND), so modal to it, else by none
 //  - window: a class with its own device context (CS_OWNDC), the system
 //    colour COLOR_SCROLLBAR as background, the invisible cursor made with
 //    CreateCursor from the 32 x 32 AND and XOR masks; WS_POPUP, topmost, no
 //    task-bar entry (WS_EX_TOOLWINDOW), created hidden at its restored size
-//    of 3675 x 3540 twips and shown over the whole virtual screen, every
+//    of 3675 x 3540 twips, placed over the whole virtual screen, every
 //    monitor (SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN, SM_CXVIRTUALSCREEN,
-//    SM_CYVIRTUALSCREEN), never maximised
+//    SM_CYVIRTUALSCREEN), and only then shown; never maximised
 //  - client area: the primary monitor (SM_CXSCREEN x SM_CYSCREEN at the
 //    screen's origin) within the window, as ScaleWidth, ScaleHeight and
 //    ClientOrigin; the model is drawn there, the other monitors stay black
@@ -31,7 +34,8 @@
 //    PIXELFORMATDESCRIPTOR; contexts as small 32-bit handles
 //  - timer and sleep: timeGetTime (winmm) and Sleep (kernel32); no timer
 //    resolution of the backend's own
-//  - GLUT's display: always there (freeglut for Windows opens none)
+//  - GLUT's display: always there (freeglut for Windows opens none);
+//    DISPLAY is taken out of the process's environment before glutInit
 //
 // Not supported:
 //  - a model on each monitor: only the primary one shows it, the others

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,41 @@ TEST(CommandLine, ArgumentTextAfterTheProgramsName) {
   for (const SplitCase& c : cases) {
     EXPECT_EQ(std::u16string(ArgumentText(c.line)), std::u16string(c.arguments))
         << std::string(c.line.begin(), c.line.end());
+  }
+}
+
+struct OwnerCase {
+  std::u16string_view arguments;
+  std::uintptr_t owner;
+};
+
+// A settings request names the owner of its box after a colon or blanks, in
+// decimal; anything else (no digits, another switch, text in front, a number
+// too large for a handle) names none.
+TEST(CommandLine, SettingsOwner) {
+  const OwnerCase cases[] = {
+      {u"/c:1234", 1234},
+      {u"/C:65570", 65570},
+      {u"/c 1234", 1234},
+      {u"/c\t 77", 77},
+      {u"/c:12ab", 12},
+      {u"/c", 0},
+      {u"/c:", 0},
+      {u"/c:-5", 0},
+      {u"/cx", 0},
+      {u"/c: 12", 0},
+      {u"/a 1234", 0},
+      {u"/p 1234", 0},
+      {u"/s", 0},
+      {u"", 0},
+      {u"x/c:12", 0},
+      {u"/c:18446744073709551615", 18446744073709551615u},
+      {u"/c:18446744073709551616", 0},
+      {u"/c:99999999999999999999999", 0},
+  };
+  static_assert(sizeof(std::uintptr_t) == 8, "the Windows build is 64-bit");
+  for (const OwnerCase& c : cases) {
+    EXPECT_EQ(SettingsOwner(c.arguments), c.owner) << std::string(c.arguments.begin(), c.arguments.end());
   }
 }
 

@@ -3,7 +3,7 @@
 with the harness package (tests/support) on PYTHONPATH.
 
     run_tests.py --scr build/windows/tovarin.scr --setup build/windows/tovarin-setup.exe \\
-                 --state-path-linux L --state-path-windows W --display-mode M --screenshots DIR [test names...]
+                 --state-path-linux L --state-path-windows W --display-mode M --probe P --screenshots DIR [test names...]
 """
 import argparse
 import os
@@ -22,6 +22,7 @@ def main():
     parser.add_argument("--state-path-linux", required=True)
     parser.add_argument("--state-path-windows", required=True)
     parser.add_argument("--display-mode", required=True, help="tovarin_display_mode.exe")
+    parser.add_argument("--probe", required=True, help="tovarin_window_probe.exe")
     parser.add_argument("--screenshots", required=True)
     parser.add_argument("tests", nargs="*", help="test modules or names (default: every test_*.py)")
     args = parser.parse_args()
@@ -30,6 +31,7 @@ def main():
     wine_harness.STATE_PATH_LINUX = os.path.abspath(args.state_path_linux)
     wine_harness.STATE_PATH_WINDOWS = os.path.abspath(args.state_path_windows)
     wine_harness.DISPLAY_MODE = os.path.abspath(args.display_mode)
+    wine_harness.PROBE = os.path.abspath(args.probe)
     wine_harness.OUTPUT_DIR = os.path.abspath(args.screenshots)
     os.makedirs(wine_harness.OUTPUT_DIR, exist_ok=True)
     loader = unittest.TestLoader()

@@ -1,6 +1,7 @@
 """The switches that show a box or nothing, on Windows under Wine: /c, /C:123
-and no switch show the about box in two lines, /a the Japanese refusal; each
-ends with exit code 0 after OK. /p ends at once and shows no window."""
+and no switch show the about box in two lines, owned by the window that
+/c:HWND names; /a the Japanese refusal; each ends with exit code 0 after OK.
+/p ends at once and shows no window."""
 import unittest
 
 from harness import wine as wh
@@ -30,6 +31,20 @@ class Boxes(unittest.TestCase):
                 # "Tovarin" is the shorter line, above "by Selbrik".
                 self.assertLess(lines[0][3] - lines[0][2], lines[1][3] - lines[1][2], lines)
                 self.assertEqual(self.dismiss(program, box), 0, program.stderr)
+
+    # A settings request that names a window (as the screen-saver settings
+    # do, "/c:HWND") shows its box owned by that window, which stays disabled
+    # while the box is open and is enabled again after OK; without a handle,
+    # or with one that names no window, the box has no owner.
+    def test_settings_box_owner(self):
+        for switch, owner in (("/c:HWND", "probe"), ("/C HWND", "probe"), ("/c", "none"),
+                              ("/c:1234567", "none")):
+            with self.subTest(switch=switch):
+                values = wh.probe_values(wh.probe_output("owner", wh.SCR, switch))
+                self.assertEqual(values.get("box-owner"), owner, values)
+                self.assertEqual(values.get("probe-enabled-during"), "0" if owner == "probe" else "1", values)
+                self.assertEqual(values.get("exit"), "0", values)
+                self.assertEqual(values.get("probe-enabled-after"), "1", values)
 
     # The password request shows the Japanese refusal on one line, in the
     # Japanese font (legible: the 15 characters are drawn as glyphs of their

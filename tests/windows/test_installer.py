@@ -2,12 +2,15 @@
 administrator (its manifest asks for asInvoker), puts tovarin.scr into the
 user's own programs folder, makes it the user's screen saver and tells the
 running system; the uninstaller it registers for the user ends a running
-Tovarin and removes what the installer made."""
+Tovarin and removes what the installer made, leaving nothing in TEMP and
+nothing under HKLM. A folder that cannot take Tovarin (one the user cannot
+write, or a file) is refused before anything changes."""
 import filecmp
 import os
 import shlex
 import subprocess
 import tempfile
+import time
 import unittest
 
 import harness
@@ -18,6 +21,8 @@ from harness import wine as wh
 DESKTOP = r"HKCU\Control Panel\Desktop"
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovarin"
 RUNONCE = r"HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce"
+# The captions of the setup's windows (its pages and its message boxes).
+SETUP_WINDOWS = ("Tovarin Setup", "Tovarin Setup ")
 # Where Wine keeps a system parameter that a program set for the running
 # session only (SystemParametersInfo without SPIF_UPDATEINIFILE).
 SESSION_PARAMETERS = r"HKCU\Software\Wine\Temporary System Parameters\Control Panel\Desktop"
@@ -45,6 +50,38 @@ def installed_copies(session):
     return found
 
 
+def hklm(session):
+    """The whole of HKEY_LOCAL_MACHINE as regedit exports it, as text."""
+    handle, path = tempfile.mkstemp(suffix=".reg", dir=os.path.join(session.prefix, "drive_c"))
+    os.close(handle)
+    try:
+        subprocess.run(["wine", "regedit", "/e", session.windows_path(path), "HKEY_LOCAL_MACHINE"], env=session.env,
+                       check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=wh.TIMEOUT)
+        with open(path, "rb") as f:
+            return f.read().decode("utf-16", errors="replace")
+    finally:
+        os.remove(path)
+
+
+def hklm_lines_of_ours(before, after):
+    """The lines of an HKLM export that are new since the one before and are
+    the setup's: they name Tovarin, an uninstaller, NSIS's temporary copy or
+    a removal at the next start (Wine itself may add keys of its own, such as
+    a network card's, meanwhile)."""
+    marks = ("tovarin", "uninstall", "~nsu", "pendingfilerename")
+    new = set(after.splitlines()) - set(before.splitlines())
+    return sorted(line for line in new if any(mark in line.lower() for mark in marks))
+
+
+def files_under(folder):
+    """Every file and folder below a folder, as paths relative to it."""
+    found = set()
+    for where, dirs, files in os.walk(folder):
+        found |= {os.path.relpath(os.path.join(where, name), folder) for name in dirs + files}
+    return found
+
+
 def execution_level(program):
     """The execution level that a program's manifest asks for."""
     return test_resources.execution_level(pe_resources.manifest(pe_resources.read(program)))
@@ -55,30 +92,128 @@ class Installer(unittest.TestCase):
     def setUpClass(cls):
         cls.session = wh.session()
         cls.folder = wine_output(cls.session, "cmd", "/c", r"echo %LOCALAPPDATA%\Programs\Tovarin")
+        cls.unix_folder = unix_path(cls.session, cls.folder)
 
-    def run_program(self, exe, *args):
+    def run_program(self, exe, *args, code=0):
         program = self.session.start(exe, *args)
         self.addCleanup(program.kill)
-        self.assertEqual(wh.wait_for_exit(program), 0, program.stderr)
+        self.assertEqual(wh.wait_for_exit(program), code, program.stderr)
 
     def install(self, *args):
-        self.run_program(wh.SETUP, "/S", *args)
+        """Installs silently: no window of the setup is ever shown."""
+        program = self.session.start(wh.SETUP, "/S", *args)
+        self.addCleanup(program.kill)
+        self.assertEqual(wh.no_window_while_running(program, names=SETUP_WINDOWS), 0, program.stderr)
 
     def uninstall(self):
-        """Runs the registered uninstaller silently and waits for its work:
-        it copies itself away and runs from there, so its own process ends
-        before the work is done."""
+        """Runs the registered uninstaller silently, as the registered
+        command says, and waits for its work (it runs where it lies)."""
         command = self.session.reg_query("HKCU\\" + UNINSTALL, "QuietUninstallString")
         self.assertIsNotNone(command, "no uninstaller registered for the user")
-        exe, switch = command.rsplit(" ", 1)
-        self.run_program(exe.strip('"'), switch)
+        exe, *args = shlex.split(command, posix=False)
+        self.run_program(exe.strip('"'), *args)
         harness.wait_until(lambda: self.session.reg_query("HKCU\\" + UNINSTALL, "UninstallString") is None,
                            wh.TIMEOUT, "the uninstaller's entry to be removed")
+
+    def next_logon(self):
+        """Runs what Windows runs at the user's next logon, if anything, and
+        forgets it then, as Windows does."""
+        at_logon = self.session.reg_query(RUNONCE, "Tovarin")
+        if at_logon is None:
+            return
+        self.run_program(*shlex.split(at_logon))
+        wine_output(self.session, "reg", "delete", RUNONCE, "/v", "Tovarin", "/f")
+
+    def temp_folder(self):
+        """The user's TEMP folder, as a Unix path."""
+        return unix_path(self.session, wine_output(self.session, "cmd", "/c", "echo %TEMP%"))
 
     def saver_path(self):
         """The user's screen saver (SCRNSAVE.EXE) as a Unix path, or None."""
         value = self.session.reg_query(DESKTOP, "SCRNSAVE.EXE")
         return None if value is None else unix_path(self.session, value)
+
+    def earlier_install(self):
+        """What an install has made and set, to compare before and after."""
+        folder = self.unix_folder
+        with open(os.path.join(folder, "tovarin.scr"), "rb") as f:
+            scr = f.read()
+        entry = wine_output(self.session, "reg", "query", "HKCU\\" + UNINSTALL)
+        return (files_under(folder), scr, entry, self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"),
+                self.session.reg_query(DESKTOP, "ScreenSaveActive"))
+
+    def read_only_folder(self):
+        """A folder on drive C that nobody can write (a read-only bind mount),
+        as a Windows path; the mount goes when the test ends."""
+        folder = tempfile.mkdtemp(prefix="read-only-", dir=os.path.join(self.session.prefix, "drive_c"))
+        mounted = subprocess.run(["mount", "--bind", folder, folder], stdin=subprocess.DEVNULL,
+                                 capture_output=True, timeout=wh.TIMEOUT)
+        if mounted.returncode != 0:
+            self.skipTest(f"no read-only folder here: {mounted.stderr.decode(errors='replace')}")
+        self.addCleanup(subprocess.run, ["umount", folder], timeout=wh.TIMEOUT)
+        subprocess.run(["mount", "-o", "remount,ro,bind", folder], check=True, stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=wh.TIMEOUT)
+        return self.session.windows_path(folder)
+
+    def setup_texts(self):
+        """The texts of the setup's shown windows and their controls."""
+        return "\n".join(wh.probe_output("texts", "Tovarin Setup", where=self.session))
+
+    def wait_for_text(self, setup, text):
+        """Waits until one of the setup's windows shows the text."""
+        def shown():
+            if not setup.running():
+                raise AssertionError(f"the setup ended (code {setup.popen.returncode}) before {text!r}")
+            return text in self.setup_texts()
+        harness.wait_until(shown, wh.TIMEOUT, repr(text), interval=0.3)
+
+    def click(self, label):
+        """Clicks the setup's button of that label."""
+        wh.probe_output("click", "Tovarin Setup", label, where=self.session)
+
+    # A folder that cannot take Tovarin is refused with its real cause and
+    # before anything changes: with /S the setup ends with code 2; shown,
+    # it says why on its folder page and never reports the install as
+    # completed. The earlier install stays as it was.
+    def test_folder_that_cannot_take_tovarin_is_refused(self):
+        self.install()
+        earlier = self.earlier_install()
+        read_only = self.read_only_folder()
+        a_file = os.path.join(self.session.prefix, "drive_c", "tovarin-a-file")
+        with open(a_file, "w") as f:
+            f.write("not a folder")
+        self.addCleanup(os.remove, a_file)
+        # The folder page itself refuses a file: it says so as it opens.
+        for chosen, cause, on_open in ((read_only, f"The folder {read_only} cannot be written", False),
+                                       (read_only + r"\Tovarin", f"The folder {read_only}\\Tovarin cannot be made",
+                                        False),
+                                       (self.session.windows_path(a_file), "is a file, not a folder", True)):
+            with self.subTest(folder=chosen):
+                self.run_program(wh.SETUP, "/S", "/D=" + chosen, code=2)
+                self.assertEqual(self.earlier_install(), earlier)
+                setup = self.session.start(wh.SETUP, "/D=" + chosen)
+                self.addCleanup(setup.kill)
+                self.wait_for_text(setup, "Welcome to Tovarin Setup")
+                self.click("&Next >")
+                if not on_open:
+                    self.wait_for_text(setup, "Choose Install Location")
+                    self.assertIn(chosen, self.setup_texts())
+                    self.click("&Install")
+                self.wait_for_text(setup, cause)
+                self.assertNotIn("Completed", self.setup_texts())
+                self.click("OK")
+                harness.wait_until(lambda: cause not in self.setup_texts(), wh.TIMEOUT, "the message to close")
+                texts = self.setup_texts()
+                self.assertIn("Choose Install Location", texts)
+                self.assertIn(chosen, texts)
+                self.assertNotIn("Completed", texts)
+                self.click("Cancel")
+                self.assertNotEqual(wh.wait_for_exit(setup), 0)
+                self.assertEqual(self.earlier_install(), earlier)
+                with open(a_file) as f:
+                    self.assertEqual(f.read(), "not a folder")
+        self.uninstall()
+        self.next_logon()
 
     # The installer asks for the invoker's rights only: no administrator,
     # no UAC prompt (the uninstaller it writes is checked once installed).
@@ -110,13 +245,19 @@ class Installer(unittest.TestCase):
         running = self.session.start(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"), "/s")
         self.addCleanup(running.kill)
         self.session.x.wait_for_window("Form1", program=running)
+        temp_before = files_under(self.temp_folder())
+        hklm_before = hklm(self.session)
         self.uninstall()
         self.assertEqual(wh.wait_for_exit(running), 0, running.stderr)
-        harness.wait_until(lambda: not os.path.exists(os.path.dirname(installed)), wh.TIMEOUT,
-                           "the install folder to be removed")
         self.assertIsNone(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"))
-        self.assertIsNone(self.session.reg_query(RUNONCE, "Tovarin"))
         self.assertEqual(installed_copies(self.session), [])
+        # Nothing of the uninstaller stays in TEMP, and nothing under HKLM
+        # asks for a removal at the next start: only the user's next logon
+        # removes what was in use (the uninstaller itself).
+        self.assertEqual(files_under(self.temp_folder()) - temp_before, set())
+        self.assertEqual(hklm_lines_of_ours(hklm_before, hklm(self.session)), [], "the uninstall wrote under HKLM")
+        self.next_logon()
+        self.assertFalse(os.path.exists(os.path.dirname(installed)), "the install folder after the next logon")
 
     # While its about box holds the file (no saver window to close), a new
     # install ends with an error, and the uninstaller still clears the settings and its entry, and
@@ -128,10 +269,21 @@ class Installer(unittest.TestCase):
         about = self.session.start(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"), "/c")
         self.addCleanup(about.kill)
         box = wh.wait_for_box(about)
-        # Installing again cannot replace it: the setup says so and ends.
+        # Installing again cannot replace it: the setup says so and ends,
+        # silently with code 2, shown after its message, never as completed.
         again = self.session.start(wh.SETUP, "/S")
         self.addCleanup(again.kill)
         self.assertEqual(wh.wait_for_exit(again), 2)
+        shown = self.session.start(wh.SETUP)
+        self.addCleanup(shown.kill)
+        self.wait_for_text(shown, "Welcome to Tovarin Setup")
+        self.click("&Next >")
+        self.wait_for_text(shown, "Choose Install Location")
+        self.click("&Install")
+        self.wait_for_text(shown, "Tovarin is in use: close it, then run the setup again.")
+        self.assertNotIn("Completed", self.setup_texts())
+        self.click("OK")
+        self.assertEqual(wh.wait_for_exit(shown), 2)
         self.uninstall()
         self.assertIsNone(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"))
         at_logon = self.session.reg_query(RUNONCE, "Tovarin")
@@ -139,9 +291,7 @@ class Installer(unittest.TestCase):
         self.assertTrue(os.path.exists(installed))
         wh.click_box_button(box)
         self.assertEqual(wh.wait_for_exit(about), 0, about.stderr)
-        # What Windows runs at the next logon, and then forgets.
-        self.run_program(*shlex.split(at_logon))
-        wine_output(self.session, "reg", "delete", RUNONCE, "/v", "Tovarin", "/f")
+        self.next_logon()
         self.assertFalse(os.path.exists(os.path.dirname(installed)))
 
     # Installed again over an earlier install in a folder of the user's
@@ -167,6 +317,7 @@ class Installer(unittest.TestCase):
         self.uninstall()
         harness.wait_until(lambda: not installed_copies(self.session), wh.TIMEOUT, "tovarin.scr to be removed")
         self.assertIsNone(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"))
+        self.next_logon()
 
     # The uninstaller leaves the user's screen saver alone when it is no
     # longer Tovarin.
@@ -177,6 +328,36 @@ class Installer(unittest.TestCase):
         self.uninstall()
         harness.wait_until(lambda: not installed_copies(self.session), wh.TIMEOUT, "tovarin.scr to be removed")
         self.assertEqual(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"), other)
+        self.next_logon()
+
+    # The Uninstall entry tells the size, the day and the icon; the
+    # uninstall puts ScreenSaveActive back as it was before the first
+    # install (an upgrade keeps that first value), both as it was there and
+    # as it was not.
+    def test_entry_values_and_screen_saver_active_restored(self):
+        for before in ("0", None):
+            with self.subTest(before=before):
+                if before is None:
+                    wine_output(self.session, "reg", "delete", DESKTOP, "/v", "ScreenSaveActive", "/f")
+                else:
+                    self.session.reg_add(DESKTOP, "ScreenSaveActive", before)
+                self.install()
+                self.install()
+                entry = "HKCU\\" + UNINSTALL
+                installed = unix_path(self.session, self.folder + r"\tovarin.scr")
+                size = os.path.getsize(installed) + os.path.getsize(os.path.join(os.path.dirname(installed),
+                                                                                 "uninstall.exe"))
+                self.assertLessEqual(abs(int(self.session.reg_query(entry, "EstimatedSize"), 16) - size // 1024), 1)
+                date = self.session.reg_query(entry, "InstallDate")
+                self.assertRegex(date, r"^\d{8}$")
+                self.assertIn(date, {time.strftime("%Y%m%d", time.localtime(time.time() + d)) for d in (-86400, 0)})
+                self.assertEqual(self.session.reg_query(entry, "DisplayIcon").lower(),
+                                 self.folder.lower() + r"\tovarin.scr,0")
+                self.assertEqual(self.session.reg_query(DESKTOP, "ScreenSaveActive"), "1")
+                self.uninstall()
+                self.assertEqual(self.session.reg_query(DESKTOP, "ScreenSaveActive"), before)
+                self.assertEqual(self.session.reg_query(SESSION_PARAMETERS, "ScreenSaveActive"), before or "0")
+                self.next_logon()
 
 
 if __name__ == "__main__":

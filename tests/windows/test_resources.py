@@ -2,9 +2,11 @@
 itself (harness.pe_resources reads the PE resource section with pefile, as
 the loader reads it, so no Wine start is needed): the name of the
 screen-saver list, the version block of Properties > Details, and the
-application manifest."""
+application manifest; and the icon of the setup program, which is the
+saver's own."""
 import os
 import re
+import struct
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -20,6 +22,9 @@ NS = {
     "ws2016": "http://schemas.microsoft.com/SMI/2016/WindowsSettings",
 }
 # Windows 7, 8, 8.1, and 10 and 11.
+RT_ICON = 3
+# The saver's icon file.
+ICON_FILE = os.path.join(ROOT, "platform", "win32", "tovarin.ico")
 SUPPORTED_OS = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
                 "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
 
@@ -84,6 +89,37 @@ class Resources(unittest.TestCase):
                                                                       "compat:supportedOS", NS)}
         self.assertTrue(SUPPORTED_OS <= supported, supported)
         self.assertEqual(execution_level(text), "asInvoker")
+        # Common Controls 6, so that the boxes have the current look.
+        identities = [node.attrib for node in root.findall("asm1:dependency/asm1:dependentAssembly/"
+                                                            "asm1:assemblyIdentity", NS)]
+        controls = [identity for identity in identities if identity.get("name") == "Microsoft.Windows.Common-Controls"]
+        self.assertEqual(len(controls), 1, identities)
+        self.assertEqual({key: controls[0].get(key) for key in ("type", "version", "publicKeyToken")},
+                         {"type": "win32", "version": "6.0.0.0", "publicKeyToken": "6595b64144ccf1df"})
+        self.assertIn(controls[0].get("processorArchitecture"), ("*", "amd64"))
+
+    # The setup program shows the saver's icon, not NSIS's own: every image
+    # of the icon file is one of its icons.
+    def test_setup_icon(self):
+        icons = pe_resources.of_type(pe_resources.read(wh.SETUP), RT_ICON)
+        images = icon_images(ICON_FILE)
+        self.assertTrue(images)
+        for image in images:
+            self.assertIn(image, icons)
+
+
+def icon_images(path):
+    """The images of an .ico file, as bytes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    _reserved, kind, count = struct.unpack_from("<HHH", data, 0)
+    if kind != 1:
+        raise ValueError(f"{path} is not an icon file")
+    images = []
+    for i in range(count):
+        size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
+        images.append(data[offset:offset + size])
+    return images
 
 
 if __name__ == "__main__":

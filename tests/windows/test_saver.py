@@ -41,8 +41,9 @@ class Saver(unittest.TestCase):
     # model is drawn in its colours; a key ends the saver with code 0.
     def test_covers_the_screen_and_draws_the_model(self):
         x = wh.session().x
-        program, window = self.start_saver()
-        self.assertEqual((window.x, window.y, window.width, window.height), (0, 0, *harness.SCREEN))
+        program, _window = self.start_saver()
+        covering = [(w.x, w.y, w.width, w.height) for w in x.mapped_windows("Form1")]
+        self.assertEqual(covering, [(0, 0, *harness.SCREEN)])
         self.assertEqual([w.name for w in x.mapped_windows() if w.name in ("Form1", "Tovarin")], ["Form1"])
         wh.screenshot("saver.png")
         # The pointer over the window is the saver's own cursor: 32 x 32,
@@ -57,6 +58,22 @@ class Saver(unittest.TestCase):
         self.assert_keeps_running(program)
         x.key("a")
         self.assert_ends(program)
+        # Nothing on standard error: freeglut takes no display name from the
+        # X server's DISPLAY, which Wine passes on.
+        self.assertEqual(program.stderr, "")
+
+    # From its first mapping on, the window covers the whole screen: it is
+    # never seen at its restored size, start after start.
+    def test_first_mapping_covers_the_screen(self):
+        x = wh.session().x
+        for start in range(4):
+            with self.subTest(start=start):
+                mappings = wh.FirstMappings(x.display)
+                self.addCleanup(mappings.close)
+                program, window = self.start_saver()
+                self.assertEqual(mappings.geometry(window.id), (0, 0, *harness.SCREEN))
+                x.key("a")
+                self.assert_ends(program)
 
     # A click without a move does nothing; a system key alone (Alt, which
     # Windows sends as WM_SYSKEYDOWN) ends the saver.

@@ -124,6 +124,27 @@ class Foreground(unittest.TestCase):
         self.assertEqual(wh.wait_for_exit(saver), 0, saver.stderr)
 
 
+class FocusAfterTheEnd(unittest.TestCase):
+    # A program has the keyboard; the saver started over it and ended by a
+    # key hands the foreground back, so the next key reaches that program
+    # (the probe's window lies under the pointer, where the saver starts).
+    def test_next_key_reaches_the_program_that_had_it(self):
+        x = wh.session().x
+        x.move_pointer(*START)
+        keys = wh.probe("keys", str(int(wh.TIMEOUT)))
+        self.addCleanup(keys.kill)
+        window = x.wait_for_window("Tovarin probe keys", program=keys)
+        harness.wait_until(lambda: x.focus() == window.id, wh.TIMEOUT, "the probe's window to have the keyboard",
+                           interval=0.2)
+        x.key("q")
+        saver, _window = start_saver(self, wh.session(), START)
+        x.key("a")
+        self.assertEqual(wh.wait_for_exit(saver), 0, saver.stderr)
+        x.key("z")
+        self.assertEqual(keys.wait(), 0, keys.stderr)
+        self.assertEqual(wh.probe_values(keys.stdout.splitlines()).get("keys"), "qz", keys.stdout)
+
+
 def add_mode(x, width, height):
     """Gives the X server's one output a mode of that size (60 Hz), as
     `xrandr --newmode` and `--addmode` do, unless it has one."""

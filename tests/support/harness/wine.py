@@ -23,7 +23,9 @@ import subprocess
 import tempfile
 import time
 
-from . import processes, xserver
+from Xlib import X
+
+from . import processes, xclient, xserver
 
 # Set by run_tests.py: what is under test, and where screenshots go.
 SCR = None
@@ -31,6 +33,7 @@ SETUP = None
 STATE_PATH_LINUX = None
 STATE_PATH_WINDOWS = None
 DISPLAY_MODE = None
+PROBE = None
 OUTPUT_DIR = None
 # A Windows program takes a while to start under Wine, and about 1.5 s to end
 # after its last window has closed.
@@ -170,6 +173,60 @@ def session():
 def wait_for_exit(program, timeout=TIMEOUT):
     """The program's exit code, once it has ended (within the time limit)."""
     return program.wait(timeout=timeout)
+
+
+def probe(*args, where=None):
+    """Starts the tests' own Windows program (window_probe.cpp) with a request."""
+    return (where or session()).start(PROBE, *args)
+
+
+def probe_output(*args, where=None):
+    """What the probe prints for a request that ends by itself, as lines."""
+    program = probe(*args, where=where)
+    code = program.wait()
+    if code != 0:
+        raise AssertionError(f"the probe failed (code {code}): {program.stdout} {program.stderr}")
+    return program.stdout.splitlines()
+
+
+def probe_values(lines):
+    """The name=value lines of the probe's output, as a dict."""
+    return dict(line.strip().split("=", 1) for line in lines if "=" in line)
+
+
+class FirstMappings:
+    """The place and size of every top-level window at the moment it was
+    first mapped, from the X server's own notifications (created, configured,
+    mapped) on a connection of its own, from its start on.
+
+        mappings = FirstMappings(x.display)
+        ...
+        mappings.geometry(window.id)   # (x, y, width, height) when first mapped
+    """
+
+    def __init__(self, display_name):
+        self._connection = xclient.connect(display_name)
+        self._connection.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        xclient.sync(self._connection)
+        self._now = {}
+        self._first = {}
+
+    def geometry(self, window_id):
+        """The window's geometry at its first mapping, or None if not mapped yet."""
+        connection = self._connection
+        connection.sync()
+        while connection.pending_events():
+            event = connection.next_event()
+            if event.type in (X.CreateNotify, X.ConfigureNotify):
+                self._now[event.window.id] = (event.x, event.y, event.width, event.height)
+            elif event.type == X.MapNotify and event.window.id not in self._first:
+                self._first[event.window.id] = self._now.get(event.window.id)
+        return self._first.get(window_id)
+
+    def close(self):
+        if self._connection:
+            self._connection.close()
+            self._connection = None
 
 
 def screenshot(name, window=None, where=None):
