@@ -54,7 +54,11 @@ struct SdlCalls {
 const char* LoadSdl(SdlCalls& calls) {
   static void* library = nullptr;
   if (library == nullptr) library = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return dlerror();
+  if (library == nullptr) {
+    // dlerror may have nothing to say; the box is refused all the same.
+    const char* why = dlerror();
+    return why != nullptr ? why : "SDL2 cannot be loaded";
+  }
   calls.setHint = reinterpret_cast<decltype(calls.setHint)>(dlsym(library, "SDL_SetHintWithPriority"));
   calls.init = reinterpret_cast<decltype(calls.init)>(dlsym(library, "SDL_Init"));
   calls.show = reinterpret_cast<decltype(calls.show)>(dlsym(library, "SDL_ShowSimpleMessageBox"));
