@@ -46,15 +46,6 @@ std::optional<std::uint32_t> ParseHostWindowId(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-// Asked on a short connection of its own; a display that cannot be opened
-// tells of no window.
-bool NamesHostWindow(const char* value) {
-  const std::optional<std::uint32_t> id = ParseHostWindowId(value != nullptr ? value : "");
-  if (!id) return false;
-  const std::optional<HostWindowInfo> info = InspectHostWindow(nullptr, *id);
-  return info && info->kind != HostWindowInfo::Kind::Missing;
-}
-
 // A short connection of its own, with X errors expected while it asks.
 std::optional<HostWindowInfo> InspectHostWindow(const char* displayName, std::uint32_t windowId) {
   if (AuthorityFileFault()) return std::nullopt;
@@ -119,9 +110,10 @@ std::uint32_t HostWindow::IdOrEnd(const char* value) {
 // The window is inspected on a connection of its own, where a missing window
 // is an answer; from the first request about it on the program's own
 // connection, its loss is told in one line.
-HostWindow::HostWindow(Display* display, std::uint32_t id, const char* value)
+HostWindow::HostWindow(Display* display, std::uint32_t id, const char* value,
+                       const std::optional<HostWindowInfo>& known)
     : display_(display), window_(id) {
-  const std::optional<HostWindowInfo> info = InspectHostWindow(nullptr, id);
+  const std::optional<HostWindowInfo> info = known ? known : InspectHostWindow(nullptr, id);
   if (!info) EndWithoutDisplay();
   if (info->kind == HostWindowInfo::Kind::Missing) {
     const char* name = std::getenv("DISPLAY");

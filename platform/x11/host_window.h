@@ -41,11 +41,6 @@ inline constexpr const char* kHostWindowVariable = "XSCREENSAVER_WINDOW";
 // "0x2a00007", "0X2A00007" and "44040199" name the same window.
 std::optional<std::uint32_t> ParseHostWindowId(std::string_view text);
 
-// True when the value is a window id and the display that DISPLAY names has
-// a window of that id: only then does the saver take its lock under a host
-// (a value that names none ends it at its start, and leaves nothing).
-bool NamesHostWindow(const char* value);
-
 // What the display says of a window id.
 struct HostWindowInfo {
   enum class Kind {
@@ -84,8 +79,11 @@ class HostWindow {
   // Takes the window `id` (the variable's value `value`) on the display,
   // once it is known to be one: an id of no window ends the program with
   // one line, and so does its loss from now on. Its size is followed from
-  // its structure events, selected beside the host's own.
-  HostWindow(Display* display, std::uint32_t id, const char* value);
+  // its structure events, selected beside the host's own. `known` is what
+  // an inspection of the window already told (InspectHostWindow); without
+  // it the window is inspected here.
+  HostWindow(Display* display, std::uint32_t id, const char* value,
+             const std::optional<HostWindowInfo>& known = std::nullopt);
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;
 

@@ -71,11 +71,18 @@ X11Platform::~X11Platform() {
 
 // One instance per user and display, or per host window under a host,
 // held for the process's whole life. A preview, and a host's value that
-// names no window, end at once whatever the answer: they take no lock.
+// names no window, end at once whatever the answer: they take no lock. The
+// host's window is asked about once, on a short connection of its own; the
+// answer serves the window's creation too.
 bool X11Platform::PrevInstance() {
   const char* display = std::getenv("DISPLAY");
   const char* host = std::getenv(kHostWindowVariable);
-  if (TakesNoLock(commandLine_) || (host != nullptr && !NamesHostWindow(host))) return false;
+  if (TakesNoLock(commandLine_)) return false;
+  if (host != nullptr) {
+    const std::optional<std::uint32_t> id = ParseHostWindowId(host);
+    if (id) hostWindowInfo_ = InspectHostWindow(nullptr, *id);
+    if (!hostWindowInfo_ || hostWindowInfo_->kind == HostWindowInfo::Kind::Missing) return false;
+  }
   return instance_.PrevInstance(getuid(), display != nullptr ? display : "",
                                 host != nullptr ? std::optional<std::string_view>(host) : std::nullopt);
 }
@@ -122,7 +129,7 @@ void X11Platform::CreateSaverWindow() {
   if (const char* host = std::getenv(kHostWindowVariable)) {
     const std::uint32_t id = HostWindow::IdOrEnd(host);
     if (!OpenDisplay()) EndWithoutDisplay();
-    window_.emplace(std::in_place_type<HostWindow>, display_, id, host);
+    window_.emplace(std::in_place_type<HostWindow>, display_, id, host, hostWindowInfo_);
     return;
   }
   if (!OpenDisplay()) EndWithoutDisplay();

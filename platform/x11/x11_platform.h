@@ -90,8 +90,9 @@ class X11Platform final : public Platform {
   Display* display_ = nullptr;  // the program's one connection, once opened
   std::string displayName_;     // DISPLAY as it was when it was opened
   mutable std::optional<std::variant<OwnWindow, HostWindow>> window_;  // the saver window, in its mode
-  int chosenFormat_ = 0;        // what ChoosePixelFormat found, 0 = nothing yet
-  std::uint32_t visualId_ = 0;  // the chosen format's visual
+  std::optional<HostWindowInfo> hostWindowInfo_;  // the host's window as the instance test found it
+  int chosenFormat_ = 0;                          // what ChoosePixelFormat found, 0 = nothing yet
+  std::uint32_t visualId_ = 0;                    // the chosen format's visual
   bool formatSet_ = false;
   void* spareContext_ = nullptr;      // the probe's context, not yet handed out
   ContextTable contexts_;             // GLX's contexts behind their handles
