@@ -17,6 +17,14 @@ namespace tovarin {
 
 namespace {
 
+// Ends the program after a failure's line has been written: the lock file
+// removed, no exit hook run (they may talk to a broken display again). Safe
+// in a signal handler.
+[[noreturn]] void EndAfterFailureLine() {
+  RemoveNotedFile();
+  _exit(1);
+}
+
 // The line that the open timer writes, made before it is armed: a signal
 // handler may only write and exit. Room for a name of escaped bytes (four
 // characters each), cut short, and the words around it.
@@ -28,8 +36,7 @@ struct sigaction previousAlarmAction;
 void OnDisplayOpenTimeout(int /*signal*/) {
   ssize_t written = write(STDERR_FILENO, timeoutLine, timeoutLength);
   static_cast<void>(written);
-  RemoveNotedFile();
-  _exit(1);
+  EndAfterFailureLine();
 }
 
 // The connection to an X display broke: tell so and end, without the exit
@@ -39,8 +46,7 @@ int OnDisplayLost(Display* display) {
   std::fprintf(stderr, "tovarin: lost the connection to display %s\n",
                QuoteDisplayName(name != nullptr ? name : "").c_str());
   std::fflush(stderr);
-  RemoveNotedFile();
-  _exit(1);
+  EndAfterFailureLine();
 }
 
 // GLX's errors about a drawable, as the GLX protocol numbers them from the
@@ -89,8 +95,7 @@ int OnXError(Display* display, XErrorEvent* error) {
                error != nullptr ? error->request_code : 0, error != nullptr ? error->minor_code : 0,
                QuoteDisplayName(name != nullptr ? name : "").c_str());
   std::fflush(stderr);
-  RemoveNotedFile();
-  _exit(1);
+  EndAfterFailureLine();
 }
 
 }  // namespace
@@ -200,8 +205,7 @@ void EndWithWindowLost(const char* how) {
                  static_cast<unsigned long>(watchedWindow), how);
   }
   std::fflush(stderr);
-  RemoveNotedFile();
-  _exit(1);
+  EndAfterFailureLine();
 }
 
 // The answers to what was asked before are in first.
