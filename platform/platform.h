@@ -146,6 +146,12 @@ class Platform {
   // where it cannot, freeglut ends the process inside glutInit, so GLUT is
   // then left alone and its shapes are not drawn.
   virtual bool GlutDisplayOpens() = 0;
+  // True where glutInit may run on a thread of its own while the window's
+  // context is made: where it opens a display connection of its own and sets
+  // up OpenGL for it (X11), which takes tens of milliseconds that would
+  // otherwise come before the first frame. Where it is true, GLUT's display
+  // is asked about before the pixel format is chosen.
+  virtual bool GlutInitOnOwnThread() = 0;
 };
 
 }  // namespace tovarin
@@ -174,4 +180,5 @@ class Platform {
   bool SwapBuffers(HDC hdc) override;                                                  \
   std::uint32_t timeGetTime() override;                                                \
   void Sleep(std::uint32_t milliseconds) override;                                     \
-  bool GlutDisplayOpens() override;
+  bool GlutDisplayOpens() override;                                                    \
+  bool GlutInitOnOwnThread() override;

@@ -174,4 +174,6 @@ bool FakePlatform::GlutDisplayOpens() {
   return glutDisplayOpens;
 }
 
+bool FakePlatform::GlutInitOnOwnThread() { return glutInitOnOwnThread; }
+
 }  // namespace tovarin

@@ -341,4 +341,9 @@ bool Win32Platform::GlutDisplayOpens() {
   return true;
 }
 
+// freeglut for Windows opens no connection of its own, and its window class
+// is registered by the thread that initialises it: GLUT is initialised on the
+// window's own thread.
+bool Win32Platform::GlutInitOnOwnThread() { return false; }
+
 }  // namespace tovarin

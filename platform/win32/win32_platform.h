@@ -35,7 +35,8 @@
 //  - timer and sleep: timeGetTime (winmm) and Sleep (kernel32); no timer
 //    resolution of the backend's own
 //  - GLUT's display: always there (freeglut for Windows opens none);
-//    DISPLAY is taken out of the process's environment before glutInit
+//    DISPLAY is taken out of the process's environment before glutInit,
+//    which runs on the window's own thread
 //
 // Not supported:
 //  - a model on each monitor: only the primary one shows it, the others

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,21 +57,36 @@ constexpr int kGlxBadCurrentWindow = 5;
 constexpr int kGlxBadCurrentDrawable = 11;
 constexpr int kGlxBadWindow = 12;
 
-// The watched window, whose it is, and GLX's first error code.
-XID watchedWindow = 0;
-WatchedWindow watchedWhose = WatchedWindow::Own;
-int watchedGlxFirstError = 0;
+// The handler runs on the thread whose connection had the error: GLUT's
+// connection is set up on a thread of its own. What it reads is set on the
+// program's thread, so it is held in atomics.
 
-// How many ExpectedXErrors scopes are open, and whether an error came in one.
-int expectingErrors = 0;
-bool expectedErrorCame = false;
+// The watched window, whose it is, and GLX's first error code.
+std::atomic<XID> watchedWindow{0};
+std::atomic<WatchedWindow> watchedWhose{WatchedWindow::Own};
+std::atomic<int> watchedGlxFirstError{0};
+
+// The connection whose errors the innermost ExpectedXErrors scope expects
+// (null: any), how many scopes are open, and whether an error came in one.
+std::atomic<Display*> expectingDisplay{nullptr};
+std::atomic<int> expectingErrors{0};
+std::atomic<bool> expectedErrorCame{false};
+
+// Whether an error on that connection is one that a scope expects: the
+// errors of another connection (GLUT's) are not.
+bool IsExpected(const Display* display) {
+  if (expectingErrors.load() <= 0) return false;
+  const Display* expected = expectingDisplay.load();
+  return expected == nullptr || expected == display;
+}
 
 // Whether the error says that the drawable it names is not there: the core
 // protocol's word for it, or GLX's (its swap of the buffers, say).
 bool NamesMissingDrawable(const XErrorEvent& error) {
   if (error.error_code == BadWindow || error.error_code == BadDrawable) return true;
-  if (watchedGlxFirstError == 0) return false;
-  const int glx = error.error_code - watchedGlxFirstError;
+  const int glxFirstError = watchedGlxFirstError.load();
+  if (glxFirstError == 0) return false;
+  const int glx = error.error_code - glxFirstError;
   return glx == kGlxBadDrawable || glx == kGlxBadWindow || glx == kGlxBadCurrentWindow ||
          glx == kGlxBadCurrentDrawable;
 }
@@ -80,12 +96,12 @@ bool NamesMissingDrawable(const XErrorEvent& error) {
 // one line that names it (Xlib's own text for the error code, which it
 // keeps on the client side) and the request.
 int OnXError(Display* display, XErrorEvent* error) {
-  if (expectingErrors > 0) {
+  if (IsExpected(display)) {
     expectedErrorCame = true;
     return 0;
   }
-  if (error != nullptr && watchedWindow != 0 && error->resourceid == watchedWindow &&
-      NamesMissingDrawable(*error)) {
+  const XID watched = watchedWindow.load();
+  if (error != nullptr && watched != 0 && error->resourceid == watched && NamesMissingDrawable(*error)) {
     EndWithWindowLost("destroyed");
   }
   char text[160] = "unknown error";
@@ -195,14 +211,13 @@ void WatchWindowLoss(std::uint32_t windowId, WatchedWindow whose, int glxFirstEr
 }
 
 void EndWithWindowLost(const char* how) {
-  if (watchedWhose == WatchedWindow::Host) {
+  const auto window = static_cast<unsigned long>(watchedWindow.load());
+  if (watchedWhose.load() == WatchedWindow::Host) {
     // The host's window is only drawn on and asked about: whatever the way,
     // it has gone.
-    std::fprintf(stderr, "tovarin: the host's window 0x%lx is gone\n",
-                 static_cast<unsigned long>(watchedWindow));
+    std::fprintf(stderr, "tovarin: the host's window 0x%lx is gone\n", window);
   } else {
-    std::fprintf(stderr, "tovarin: the saver's window 0x%lx was %s by another client\n",
-                 static_cast<unsigned long>(watchedWindow), how);
+    std::fprintf(stderr, "tovarin: the saver's window 0x%lx was %s by another client\n", window, how);
   }
   std::fflush(stderr);
   EndAfterFailureLine();
@@ -211,18 +226,21 @@ void EndWithWindowLost(const char* how) {
 // The answers to what was asked before are in first.
 ExpectedXErrors::ExpectedXErrors(_XDisplay* display)
     : display_(display),
-      outerFailed_(expectedErrorCame),
+      outerDisplay_(expectingDisplay.load()),
+      outerFailed_(expectedErrorCame.load()),
       previous_(reinterpret_cast<void (*)()>(XSetErrorHandler(OnXError))) {
   if (display_ != nullptr) XSync(display_, False);
+  expectingDisplay = display_;
   ++expectingErrors;
   expectedErrorCame = false;
 }
 
-// An enclosing scope keeps what it had noted.
+// An enclosing scope keeps what it had noted, and its connection.
 ExpectedXErrors::~ExpectedXErrors() {
   if (display_ != nullptr) XSync(display_, False);
   --expectingErrors;
-  expectedErrorCame = outerFailed_ || expectedErrorCame;
+  expectingDisplay = outerDisplay_;
+  expectedErrorCame = outerFailed_ || expectedErrorCame.load();
   XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
 }
 
@@ -234,9 +252,10 @@ bool ExpectedXErrors::Failed() {
 // Any request about the window will do: its error (the window has gone)
 // reaches the one handler, which ends the program.
 void EndIfWatchedWindowIsGone(_XDisplay* display) {
-  if (display == nullptr || watchedWindow == 0) return;
+  const XID watched = watchedWindow.load();
+  if (display == nullptr || watched == 0) return;
   XWindowAttributes attributes;
-  XGetWindowAttributes(display, watchedWindow, &attributes);
+  XGetWindowAttributes(display, watched, &attributes);
   XSync(display, False);
 }
 

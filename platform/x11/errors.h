@@ -96,8 +96,9 @@ void WatchWindowLoss(std::uint32_t windowId, WatchedWindow whose, int glxFirstEr
 // is gone, whatever the way.
 [[noreturn]] void EndWithWindowLost(const char* how);
 
-// While it lives, X errors are what the program expects (the answers of a
-// probe or an inspection): they are noted, not fatal. It waits for the
+// While it lives, X errors on its display (any display for a null one) are
+// what the program expects (the answers of a probe or an inspection): they
+// are noted, not fatal; those of another connection (GLUT's) are not. It waits for the
 // answers to the requests made before it, so none of their errors is taken
 // for one of the scope's; the program's handler is in place meanwhile, and
 // whatever handler was there before is put back at its end.
@@ -112,8 +113,9 @@ class ExpectedXErrors {
 
  private:
   _XDisplay* display_;
-  bool outerFailed_;    // what an enclosing scope had noted, given back at the end
-  void (*previous_)();  // the X error handler before the scope
+  _XDisplay* outerDisplay_;  // an enclosing scope's display, given back at the end
+  bool outerFailed_;         // what an enclosing scope had noted, given back at the end
+  void (*previous_)();       // the X error handler before the scope
 };
 
 // Asks the display about the watched window and waits for the answer: where

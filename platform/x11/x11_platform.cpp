@@ -39,14 +39,17 @@ void WriteToStandardError(std::string_view text) {
 // Keeps the argument text; nothing touches the display until it is needed.
 // The standard descriptors are open before anything opens a file
 // (standard_descriptors.h); the signals that end a saver work whatever the
-// parent handed down, and none stops it (process_start.h); the one X error
-// path is in place before any request.
+// parent handed down, and none stops it (process_start.h); Xlib is made
+// ready for threads before any other of its calls, since GLUT's connection
+// is set up on a thread of its own; the one X error path is in place before
+// any request.
 X11Platform::X11Platform(int argc, char** argv) {
   OpenStandardDescriptors();
   RestoreEndingSignals();
   RestoreChildSignal();
   IgnoreJobControlStops();
   IgnoreBrokenPipes();
+  XInitThreads();
   InstallXErrorPath();
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine_ += ' ';
@@ -269,6 +272,11 @@ bool X11Platform::GlutDisplayOpens() {
   if (display_ != nullptr && display != nullptr && displayName_ == display) return DisplayOffersGlx(display_);
   return DisplayOffersGlx(nullptr);
 }
+
+// GLUT's connection and its OpenGL set-up (about 20 ms with Mesa) go on
+// beside the saver's own: Xlib serves both threads (the constructor), and
+// each connection is used by one thread only.
+bool X11Platform::GlutInitOnOwnThread() { return true; }
 
 // Opens the X display once. The environment is made quiet first, before any
 // library below reads it.

@@ -37,7 +37,11 @@
 //  - timer and sleep: the monotonic clock in wrapping milliseconds; a sleep
 //    to an absolute deadline that never wakes early (clock.h)
 //  - GLUT's display: the display that DISPLAY names, asked for GLX on the
-//    program's own connection where that is the one GLUT opens
+//    program's own connection where that is the one GLUT opens; glutInit
+//    runs on a thread of its own (its connection and Mesa's set-up for it
+//    go on beside the saver's), so Xlib is made ready for threads first and
+//    the X error handler expects a scope's errors on the scope's connection
+//    only
 //
 // Not supported:
 //  - Wayland without Xwayland (the shapes are drawn through GLUT on X11)

@@ -5,16 +5,24 @@
 #include <GL/glu.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace tovarin {
 
 namespace {
 
+// GLUT may be initialised on a thread of its own while the program's thread
+// makes its calls: the log takes one call at a time.
+std::mutex gLogMutex;
 std::vector<GlCall>* gLog = nullptr;
+std::atomic<int> gGlutInits{0};
+std::atomic<int> gGlutInitsReturned{0};
 
 void Note(const char* name, std::vector<double> args, std::vector<std::string> strings = {}) {
+  const std::lock_guard<std::mutex> lock(gLogMutex);
   if (gLog != nullptr) gLog->push_back(GlCall{name, std::move(args), std::move(strings)});
 }
 
@@ -46,7 +54,19 @@ std::ostream& operator<<(std::ostream& out, const GlCall& call) {
 // another GLU call keeps the library linked, for the forwarding to find it.
 const GLubyte* (*volatile gKeepGlu)(GLenum) = &gluErrorString;
 
-void SetGlLog(std::vector<GlCall>* log) { gLog = log; }
+void SetGlLog(std::vector<GlCall>* log) {
+  const std::lock_guard<std::mutex> lock(gLogMutex);
+  gLog = log;
+}
+
+void AppendToGlLog(GlCall call) {
+  const std::lock_guard<std::mutex> lock(gLogMutex);
+  if (gLog != nullptr) gLog->push_back(std::move(call));
+}
+
+int GlutInitsCalled() { return gGlutInits.load(); }
+
+int GlutInitsReturned() { return gGlutInitsReturned.load(); }
 
 }  // namespace tovarin
 
@@ -170,7 +190,9 @@ void glutInit(int* argcp, char** argv) {
   strings.reserve(static_cast<std::size_t>(*argcp));
   for (int i = 0; i < *argcp; ++i) strings.emplace_back(argv[i]);
   Note("glutInit", {static_cast<double>(*argcp), argv[*argcp] == nullptr ? 0.0 : 1.0}, std::move(strings));
+  ++tovarin::gGlutInits;
   next(argcp, argv);
+  ++tovarin::gGlutInitsReturned;
 }
 
 void glutWireCube(double size) {

@@ -24,7 +24,17 @@ struct GlCall {
 
 std::ostream& operator<<(std::ostream& out, const GlCall& call);
 
-// While a log is set, every intercepted call is appended to it.
+// While a log is set, every intercepted call is appended to it. Calls on
+// other threads (GLUT's set-up) are appended whole, one at a time.
 void SetGlLog(std::vector<GlCall>* log);
+
+// Appends a call of the test's own (a platform call, say) to the log that is
+// set, in its place among the intercepted ones.
+void AppendToGlLog(GlCall call);
+
+// How many times glutInit has been called in this process so far, on any
+// thread, whether or not a log was set; and how many of them have returned.
+int GlutInitsCalled();
+int GlutInitsReturned();
 
 }  // namespace tovarin

@@ -5,9 +5,12 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
@@ -39,7 +42,7 @@ class RenderCallsTest : public GlContextTest {
     GlContextTest::TearDown();
   }
   void Listen(FakePlatform& platform) {
-    platform.onCall = [this](const std::string& call) { log.push_back(On(call)); };
+    platform.onCall = [](const std::string& call) { AppendToGlLog(On(call)); };
   }
   void Record() {
     log.clear();
@@ -94,6 +97,99 @@ TEST_F(RenderCallsTest, InitGLWithoutAnySurfaceMakesNoGlCall) {
       On("ChoosePixelFormat:0x44c"), On("MsgBox:ChoosePixelFormat 失敗！"),
   };
   EXPECT_EQ(log, expected);
+}
+
+// The log without GLUT's own calls, which its thread makes in an order of
+// its own beside the program's.
+std::vector<GlCall> WithoutGlutInit(std::vector<GlCall> log) {
+  log.erase(
+      std::remove_if(log.begin(), log.end(), [](const GlCall& call) { return call.name == "glutInit"; }),
+      log.end());
+  return log;
+}
+
+// Where the platform lets GLUT be set up on a thread of its own, its
+// display is asked about first, and glutInit runs beside the choice of the
+// pixel format: the platform's ChoosePixelFormat here waits until glutInit
+// has been called, which only another thread can do. Everything else keeps
+// its order, and GLUT is ready once InitGL returns.
+TEST_F(RenderCallsTest, InitGLSetsUpGlutOnItsOwnThreadBesideTheSurface) {
+  if (GlutShapesReady()) GTEST_SKIP() << "GLUT was initialised by an earlier test of this process";
+  fake.glutInitOnOwnThread = true;
+  bool glutRanBeside = false;
+  fake.onCall = [&](const std::string& call) {
+    AppendToGlLog(On(call));
+    if (call.rfind("ChoosePixelFormat", 0) != 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GlutInitsCalled() == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    glutRanBeside = GlutInitsCalled() == 1;
+  };
+  Form1 form(fake);
+  Record();
+  EXPECT_TRUE(form.InitGL());
+  EXPECT_TRUE(glutRanBeside) << "glutInit did not run while the pixel format was being chosen";
+  EXPECT_EQ(GlutInitsCalled(), 1);
+  EXPECT_TRUE(GlutShapesReady());
+  EXPECT_EQ(std::count(log.begin(), log.end(), GlCall{"glutInit", {1, 0}, {"tovarin"}}), 1);
+  std::vector<GlCall> expected = {
+      On("SetScaleModePixels"),
+      Gl("glutInitDisplayMode", {GLUT_DOUBLE}),
+      On("GlutDisplayOpens"),
+      On("GetDC"),
+      On("ChoosePixelFormat:0x44c"),
+      On("GetDC"),
+      On("SetPixelFormat:0x44c,1"),
+      On("GetDC"),
+      On("wglCreateContext:0x44c"),
+      On("GetDC"),
+      On("wglMakeCurrent:0x44c,0x10"),
+      Gl("glEnable", {GL_BLEND}),
+      Gl("glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}),
+      Gl("glDepthFunc", {GL_LEQUAL}),
+      Gl("glEnable", {GL_DEPTH_TEST}),
+      Gl("glShadeModel", {GL_FLAT}),
+  };
+  EXPECT_EQ(WithoutGlutInit(log), expected);
+  EXPECT_EQ(fake.CountCalls("GlutDisplayOpens"), 1u) << "asked once, before the surface";
+}
+
+// On its own thread too, GLUT is left alone where its display would not
+// open; and without any surface, its thread has ended before the message
+// is shown.
+TEST_F(RenderCallsTest, GlutsOwnThreadKeepsToTheDisplayAndEndsBeforeTheMessage) {
+  if (GlutShapesReady()) GTEST_SKIP() << "GLUT was initialised by an earlier test of this process";
+  {
+    FakePlatform platform;
+    platform.glutInitOnOwnThread = true;
+    platform.glutDisplayOpens = false;
+    Form1 form(platform);
+    EXPECT_TRUE(form.InitGL());
+    EXPECT_EQ(GlutInitsCalled(), 0);
+    EXPECT_FALSE(GlutShapesReady());
+    EXPECT_EQ(platform.CountCalls("GlutDisplayOpens"), 1u) << "not asked again after the context";
+  }
+  fake.glutInitOnOwnThread = true;
+  fake.pixelFormat = 0;
+  int returnedAtTheBox = -1;
+  fake.onCall = [&](const std::string& call) {
+    AppendToGlLog(On(call));
+    if (call.rfind("MsgBox", 0) == 0) returnedAtTheBox = GlutInitsReturned();
+  };
+  Form1 form(fake);
+  Record();
+  EXPECT_FALSE(form.InitGL());
+  EXPECT_EQ(returnedAtTheBox, 1) << "the box came while glutInit was still running";
+  const std::vector<GlCall> expected = {
+      On("SetScaleModePixels"),      Gl("glutInitDisplayMode", {GLUT_DOUBLE}),
+      On("GlutDisplayOpens"),        On("GetDC"),
+      On("ChoosePixelFormat:0x44c"),
+  };
+  ASSERT_EQ(log.size(), expected.size() + 2) << ::testing::PrintToString(log);
+  EXPECT_EQ(WithoutGlutInit({log.begin(), log.end() - 1}), expected);
+  EXPECT_EQ(log.back(), On("MsgBox:ChoosePixelFormat 失敗！"));
+  EXPECT_EQ(GlutInitsCalled(), 1);
 }
 
 // The view: projection selected and reset, the four values widened exactly

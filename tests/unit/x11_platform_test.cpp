@@ -455,6 +455,42 @@ TEST(X11PlatformDeathTest, NoDisplayEndsWithItsName) {
   if (saved) setenv("DISPLAY", saved->c_str(), 1);
 }
 
+// A scope expects the errors of its own connection only: the same error on
+// another connection (GLUT's, set up on a thread of its own) still ends the
+// program with its one line, and an inner scope's connection gives way to
+// the outer one's again at its end.
+class X11ErrorsDeathTest : public DisplayTest {};
+
+TEST_F(X11ErrorsDeathTest, ScopeExpectsItsOwnConnectionsErrorsOnly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto askAboutNoWindow = [](Display* display) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, 0x1, &attributes);  // a window that no client has
+    XSync(display, False);
+  };
+  EXPECT_EXIT(
+      {
+        X11Platform platform = MakePlatform({"tovarin"});
+        Display* own = XOpenDisplay(nullptr);
+        Display* other = XOpenDisplay(nullptr);
+        {
+          ExpectedXErrors outer(own);
+          {
+            ExpectedXErrors inner(other);
+            askAboutNoWindow(other);
+            if (!inner.Failed()) std::exit(3);
+          }
+          askAboutNoWindow(own);
+          if (!outer.Failed()) std::exit(4);
+          std::fputs("own errors expected\n", stderr);
+          askAboutNoWindow(other);
+        }
+        std::exit(5);
+      },
+      ::testing::ExitedWithCode(1),
+      "^own errors expected\ntovarin: X error BadWindow[^\n]*request 3\\.0[^\n]*\n$");
+}
+
 // Ending at once runs nothing more of the program, and the exit code is 0.
 TEST(X11PlatformDeathTest, EndExitsAtOnceWithZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
