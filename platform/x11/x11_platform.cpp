@@ -274,8 +274,8 @@ bool X11Platform::GlutDisplayOpens() {
 }
 
 // GLUT's connection and its OpenGL set-up (about 20 ms with Mesa) go on
-// beside the saver's own: Xlib serves both threads (the constructor), and
-// each connection is used by one thread only.
+// beside the context's creation and binding: Xlib serves both threads (the
+// constructor), and each connection is used by one thread only.
 bool X11Platform::GlutInitOnOwnThread() { return true; }
 
 // Opens the X display once. The environment is made quiet first, before any

@@ -38,8 +38,9 @@
 //    to an absolute deadline that never wakes early (clock.h)
 //  - GLUT's display: the display that DISPLAY names, asked for GLX on the
 //    program's own connection where that is the one GLUT opens; glutInit
-//    runs on a thread of its own (its connection and Mesa's set-up for it
-//    go on beside the saver's), so Xlib is made ready for threads first and
+//    runs on a thread of its own once the pixel format is chosen (its
+//    connection and Mesa's set-up for it go on beside the context's
+//    creation and binding), so Xlib is made ready for threads first and
 //    the X error handler expects a scope's errors on the scope's connection
 //    only
 //

@@ -86,17 +86,27 @@ TEST_F(RenderCallsTest, InitGLSequence) {
 }
 
 // Without any surface, only the message follows the failed choice: no
-// OpenGL call at all.
+// OpenGL call at all, and GLUT is not even asked about, on the window's
+// thread or on one of its own (OpenGL's driver is never set up for GLUT
+// before it is for the window).
 TEST_F(RenderCallsTest, InitGLWithoutAnySurfaceMakesNoGlCall) {
-  fake.pixelFormat = 0;
-  Form1 form(fake);
-  Record();
-  EXPECT_FALSE(form.InitGL());
-  const std::vector<GlCall> expected = {
-      On("SetScaleModePixels"),      Gl("glutInitDisplayMode", {GLUT_DOUBLE}), On("GetDC"),
-      On("ChoosePixelFormat:0x44c"), On("MsgBox:ChoosePixelFormat 失敗！"),
-  };
-  EXPECT_EQ(log, expected);
+  const int glutInits = GlutInitsCalled();
+  for (const bool onOwnThread : {false, true}) {
+    SCOPED_TRACE(onOwnThread);
+    FakePlatform platform;
+    Listen(platform);
+    platform.pixelFormat = 0;
+    platform.glutInitOnOwnThread = onOwnThread;
+    Form1 form(platform);
+    Record();
+    EXPECT_FALSE(form.InitGL());
+    const std::vector<GlCall> expected = {
+        On("SetScaleModePixels"),      Gl("glutInitDisplayMode", {GLUT_DOUBLE}), On("GetDC"),
+        On("ChoosePixelFormat:0x44c"), On("MsgBox:ChoosePixelFormat 失敗！"),
+    };
+    EXPECT_EQ(log, expected);
+  }
+  EXPECT_EQ(GlutInitsCalled(), glutInits);
 }
 
 // The log without GLUT's own calls, which its thread makes in an order of
@@ -109,17 +119,18 @@ std::vector<GlCall> WithoutGlutInit(std::vector<GlCall> log) {
 }
 
 // Where the platform lets GLUT be set up on a thread of its own, its
-// display is asked about first, and glutInit runs beside the choice of the
-// pixel format: the platform's ChoosePixelFormat here waits until glutInit
-// has been called, which only another thread can do. Everything else keeps
-// its order, and GLUT is ready once InitGL returns.
-TEST_F(RenderCallsTest, InitGLSetsUpGlutOnItsOwnThreadBesideTheSurface) {
+// display is asked about once the pixel format is chosen, and glutInit runs
+// beside the context's creation and binding: the platform's wglMakeCurrent
+// here waits until glutInit has been called, which only another thread can
+// do. Everything else keeps the order it has on the window's own thread, and
+// GLUT is ready once InitGL returns.
+TEST_F(RenderCallsTest, InitGLSetsUpGlutOnItsOwnThreadBesideTheContext) {
   if (GlutShapesReady()) GTEST_SKIP() << "GLUT was initialised by an earlier test of this process";
   fake.glutInitOnOwnThread = true;
   bool glutRanBeside = false;
   fake.onCall = [&](const std::string& call) {
     AppendToGlLog(On(call));
-    if (call.rfind("ChoosePixelFormat", 0) != 0) return;
+    if (call.rfind("wglMakeCurrent", 0) != 0) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (GlutInitsCalled() == 0 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -129,67 +140,38 @@ TEST_F(RenderCallsTest, InitGLSetsUpGlutOnItsOwnThreadBesideTheSurface) {
   Form1 form(fake);
   Record();
   EXPECT_TRUE(form.InitGL());
-  EXPECT_TRUE(glutRanBeside) << "glutInit did not run while the pixel format was being chosen";
+  EXPECT_TRUE(glutRanBeside) << "glutInit did not run while the context was being bound";
   EXPECT_EQ(GlutInitsCalled(), 1);
   EXPECT_TRUE(GlutShapesReady());
   EXPECT_EQ(std::count(log.begin(), log.end(), GlCall{"glutInit", {1, 0}, {"tovarin"}}), 1);
-  std::vector<GlCall> expected = {
-      On("SetScaleModePixels"),
-      Gl("glutInitDisplayMode", {GLUT_DOUBLE}),
-      On("GlutDisplayOpens"),
-      On("GetDC"),
-      On("ChoosePixelFormat:0x44c"),
-      On("GetDC"),
-      On("SetPixelFormat:0x44c,1"),
-      On("GetDC"),
-      On("wglCreateContext:0x44c"),
-      On("GetDC"),
-      On("wglMakeCurrent:0x44c,0x10"),
-      Gl("glEnable", {GL_BLEND}),
-      Gl("glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}),
-      Gl("glDepthFunc", {GL_LEQUAL}),
-      Gl("glEnable", {GL_DEPTH_TEST}),
-      Gl("glShadeModel", {GL_FLAT}),
-  };
+  // The same set-up on the window's own thread, GLUT being ready now, makes
+  // the calls that the thread's must keep in order around the question.
+  const std::vector<GlCall> threaded = log;
+  FakePlatform onWindowsThread;
+  Listen(onWindowsThread);
+  Record();
+  Form1 again(onWindowsThread);
+  EXPECT_TRUE(again.InitGL());
+  std::vector<GlCall> expected = log;
+  ASSERT_GE(expected.size(), 4u);
+  ASSERT_EQ(expected[3], On("ChoosePixelFormat:0x44c"));
+  expected.insert(expected.begin() + 4, On("GlutDisplayOpens"));
+  log = threaded;
   EXPECT_EQ(WithoutGlutInit(log), expected);
-  EXPECT_EQ(fake.CountCalls("GlutDisplayOpens"), 1u) << "asked once, before the surface";
+  EXPECT_EQ(fake.CountCalls("GlutDisplayOpens"), 1u) << "asked once, after the pixel format";
 }
 
 // On its own thread too, GLUT is left alone where its display would not
-// open; and without any surface, its thread has ended before the message
-// is shown.
-TEST_F(RenderCallsTest, GlutsOwnThreadKeepsToTheDisplayAndEndsBeforeTheMessage) {
+// open, and not asked about again.
+TEST_F(RenderCallsTest, GlutsOwnThreadKeepsToTheDisplay) {
   if (GlutShapesReady()) GTEST_SKIP() << "GLUT was initialised by an earlier test of this process";
-  {
-    FakePlatform platform;
-    platform.glutInitOnOwnThread = true;
-    platform.glutDisplayOpens = false;
-    Form1 form(platform);
-    EXPECT_TRUE(form.InitGL());
-    EXPECT_EQ(GlutInitsCalled(), 0);
-    EXPECT_FALSE(GlutShapesReady());
-    EXPECT_EQ(platform.CountCalls("GlutDisplayOpens"), 1u) << "not asked again after the context";
-  }
   fake.glutInitOnOwnThread = true;
-  fake.pixelFormat = 0;
-  int returnedAtTheBox = -1;
-  fake.onCall = [&](const std::string& call) {
-    AppendToGlLog(On(call));
-    if (call.rfind("MsgBox", 0) == 0) returnedAtTheBox = GlutInitsReturned();
-  };
+  fake.glutDisplayOpens = false;
   Form1 form(fake);
-  Record();
-  EXPECT_FALSE(form.InitGL());
-  EXPECT_EQ(returnedAtTheBox, 1) << "the box came while glutInit was still running";
-  const std::vector<GlCall> expected = {
-      On("SetScaleModePixels"),      Gl("glutInitDisplayMode", {GLUT_DOUBLE}),
-      On("GlutDisplayOpens"),        On("GetDC"),
-      On("ChoosePixelFormat:0x44c"),
-  };
-  ASSERT_EQ(log.size(), expected.size() + 2) << ::testing::PrintToString(log);
-  EXPECT_EQ(WithoutGlutInit({log.begin(), log.end() - 1}), expected);
-  EXPECT_EQ(log.back(), On("MsgBox:ChoosePixelFormat 失敗！"));
-  EXPECT_EQ(GlutInitsCalled(), 1);
+  EXPECT_TRUE(form.InitGL());
+  EXPECT_EQ(GlutInitsCalled(), 0);
+  EXPECT_FALSE(GlutShapesReady());
+  EXPECT_EQ(fake.CountCalls("GlutDisplayOpens"), 1u) << "not asked again after the context";
 }
 
 // The view: projection selected and reset, the four values widened exactly
