@@ -147,10 +147,13 @@ class Platform {
   // then left alone and its shapes are not drawn.
   virtual bool GlutDisplayOpens() = 0;
   // True where glutInit may run on a thread of its own while the window's
-  // context is made and bound: where it opens a display connection of its
-  // own and sets up OpenGL for it (X11), which takes tens of milliseconds
-  // that would otherwise come before the first frame. Where it is true,
-  // GLUT's display is asked about as soon as the pixel format is chosen.
+  // pixel format is chosen and its context made and bound: where it opens a
+  // display connection of its own and sets up OpenGL for it (X11), which
+  // takes tens of milliseconds that would otherwise come before the first
+  // frame. A platform that says so has set OpenGL up for the window's own
+  // display when it made the window, so that GLUT's set-up is the second.
+  // Where it is true, GLUT's display is asked about before the pixel format
+  // is chosen.
   virtual bool GlutInitOnOwnThread() = 0;
 };
 

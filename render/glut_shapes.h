@@ -19,9 +19,9 @@ void PrepareGlutShapes(Platform& platform);
 // True once GLUT has been initialised, so that its shapes may be drawn.
 bool GlutShapesReady();
 
-// GLUT's set-up for the rest of InitGL, once the pixel format is chosen.
-// Where the platform lets glutInit run on a thread of its own, it starts
-// there at once, provided that GLUT's display opens, and goes on beside the
+// GLUT's set-up for the length of InitGL. Where the platform lets glutInit
+// run on a thread of its own, it starts there at once, provided that GLUT's
+// display opens, and goes on beside the choice of the pixel format and the
 // context's creation and binding; otherwise GLUT is readied by Finish, with
 // the context current, as PrepareGlutShapes does. Nothing else touches GLUT
 // while its thread runs.
@@ -33,14 +33,15 @@ class GlutSetUp {
   GlutSetUp(const GlutSetUp&) = delete;
   GlutSetUp& operator=(const GlutSetUp&) = delete;
 
+  // Waits for GLUT's thread, if one runs; GLUT is then as that thread left
+  // it. Called before anything else that could touch GLUT or the process's
+  // environment (a message box).
+  void Wait();
   // Waits for GLUT's thread, or, where none was started, readies GLUT here
   // as PrepareGlutShapes does. GLUT is ready afterwards where it can be.
   void Finish();
 
  private:
-  // Waits for GLUT's thread, if one runs; GLUT is then as that thread left it.
-  void Wait();
-
   Platform& platform_;
   std::thread thread_;
   bool onOwnThread_ = false;  // whether GLUT's set-up was handed to thread_

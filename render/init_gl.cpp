@@ -20,27 +20,25 @@ constexpr const char* kNoPixelFormatMessage = "ChoosePixelFormat 失敗！";
 bool Form1::InitGL() {
   platform_.SetScaleModePixels();
   glutInitDisplayMode(GLUT_DOUBLE);
+  // Where the platform lets it, GLUT is set up on a thread of its own from
+  // here on, beside the surface's set-up below.
+  GlutSetUp glut(platform_);
 
   const PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
   const int pixelFormat = platform_.ChoosePixelFormat(platform_.GetDC(), pfd);
   if (pixelFormat == 0) {
+    glut.Wait();
     platform_.MsgBox(kNoPixelFormatMessage);
     return false;
   }
-  // Where the platform lets it, GLUT is set up on a thread of its own from
-  // here on, beside the rest of the surface's set-up. OpenGL has been loaded
-  // and set up for the window by now: GLUT's display is set up second, never
-  // at the same time as the first (the driver's own first set-up in a
-  // process is not made for two threads at once).
-  GlutSetUp glut(platform_);
   platform_.SetPixelFormat(platform_.GetDC(), pixelFormat, pfd);
   hRC = platform_.wglCreateContext(platform_.GetDC());
   platform_.wglMakeCurrent(platform_.GetDC(), *hRC);
 
   // GLUT is ready from here on where it can be. Set up here, it stays
   // uninitialised without a context (hRC is 0), and the frames draw no
-  // shapes; set up on its own thread, it was readied before the context was
-  // made, and its shapes then draw nothing. The GL calls below change
+  // shapes; set up on its own thread, it was readied while the context was
+  // being made, and its shapes then draw nothing. The GL calls below change
   // nothing without a context either.
   glut.Finish();
 

@@ -124,6 +124,12 @@ void DeleteGlxContext(_XDisplay* display, void* context) {
 
 void SwapGlxBuffers(_XDisplay* display, unsigned long drawable) { glXSwapBuffers(display, drawable); }
 
+void SetUpGlx(_XDisplay* display) {
+  if (display != nullptr && glXQueryExtension(display, nullptr, nullptr) == True) {
+    glXQueryExtensionsString(display, DefaultScreen(display));
+  }
+}
+
 bool DisplayOffersGlx(_XDisplay* display) {
   if (display != nullptr) return glXQueryExtension(display, nullptr, nullptr) == True;
   Display* own = XOpenDisplay(nullptr);

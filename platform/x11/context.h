@@ -63,6 +63,13 @@ void DeleteGlxContext(_XDisplay* display, void* context);
 // Shows the drawable's finished back buffer.
 void SwapGlxBuffers(_XDisplay* display, unsigned long drawable);
 
+// Sets OpenGL up for the display at once (Mesa loads its driver and sets it
+// up for each of the display's screens), as the first visual's choice would
+// later: whatever sets OpenGL up for another connection afterwards (GLUT's,
+// on a thread of its own) does so second, never at the same time as the
+// process's first set-up, which the driver does not make for two threads.
+void SetUpGlx(_XDisplay* display);
+
 // True when the display offers GLX; a null display asks a connection of
 // its own to DISPLAY, closed again, as glutInit opens its own.
 bool DisplayOffersGlx(_XDisplay* display);

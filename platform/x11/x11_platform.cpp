@@ -133,10 +133,14 @@ void X11Platform::CreateSaverWindow() {
     const std::uint32_t id = HostWindow::IdOrEnd(host);
     if (!OpenDisplay()) EndWithoutDisplay();
     window_.emplace(std::in_place_type<HostWindow>, display_, id, host, hostWindowInfo_);
-    return;
+  } else {
+    if (!OpenDisplay()) EndWithoutDisplay();
+    window_.emplace(std::in_place_type<OwnWindow>, display_);
   }
-  if (!OpenDisplay()) EndWithoutDisplay();
-  window_.emplace(std::in_place_type<OwnWindow>, display_);
+  // OpenGL is set up for the display with the window, so that GLUT's own
+  // display can be set up on a thread of its own from the start of InitGL
+  // (GlutInitOnOwnThread), second and beside the window's pixel format.
+  SetUpGlx(display_);
 }
 
 unsigned long X11Platform::XWindowId() const {
@@ -273,9 +277,11 @@ bool X11Platform::GlutDisplayOpens() {
   return DisplayOffersGlx(nullptr);
 }
 
-// GLUT's connection and its OpenGL set-up (about 20 ms with Mesa) go on
-// beside the context's creation and binding: Xlib serves both threads (the
-// constructor), and each connection is used by one thread only.
+// GLUT's connection and its OpenGL set-up (about 30 ms with Mesa) go on
+// beside the choice of the pixel format and the context's creation and
+// binding: OpenGL was set up for the saver's display with its window, Xlib
+// serves both threads (the constructor), and each connection is used by one
+// thread only.
 bool X11Platform::GlutInitOnOwnThread() { return true; }
 
 // Opens the X display once. The environment is made quiet first, before any

@@ -38,9 +38,10 @@
 //    to an absolute deadline that never wakes early (clock.h)
 //  - GLUT's display: the display that DISPLAY names, asked for GLX on the
 //    program's own connection where that is the one GLUT opens; glutInit
-//    runs on a thread of its own once the pixel format is chosen (its
-//    connection and Mesa's set-up for it go on beside the context's
-//    creation and binding), so Xlib is made ready for threads first and
+//    runs on a thread of its own from the start of InitGL (its connection
+//    and Mesa's set-up for it go on beside the pixel format's choice and
+//    the context's creation; OpenGL is set up for the saver's own display
+//    with the window, so that GLUT's comes second), so Xlib is made ready for threads first and
 //    the X error handler expects a scope's errors on the scope's connection
 //    only
 //

@@ -86,27 +86,17 @@ TEST_F(RenderCallsTest, InitGLSequence) {
 }
 
 // Without any surface, only the message follows the failed choice: no
-// OpenGL call at all, and GLUT is not even asked about, on the window's
-// thread or on one of its own (OpenGL's driver is never set up for GLUT
-// before it is for the window).
+// OpenGL call at all.
 TEST_F(RenderCallsTest, InitGLWithoutAnySurfaceMakesNoGlCall) {
-  const int glutInits = GlutInitsCalled();
-  for (const bool onOwnThread : {false, true}) {
-    SCOPED_TRACE(onOwnThread);
-    FakePlatform platform;
-    Listen(platform);
-    platform.pixelFormat = 0;
-    platform.glutInitOnOwnThread = onOwnThread;
-    Form1 form(platform);
-    Record();
-    EXPECT_FALSE(form.InitGL());
-    const std::vector<GlCall> expected = {
-        On("SetScaleModePixels"),      Gl("glutInitDisplayMode", {GLUT_DOUBLE}), On("GetDC"),
-        On("ChoosePixelFormat:0x44c"), On("MsgBox:ChoosePixelFormat 失敗！"),
-    };
-    EXPECT_EQ(log, expected);
-  }
-  EXPECT_EQ(GlutInitsCalled(), glutInits);
+  fake.pixelFormat = 0;
+  Form1 form(fake);
+  Record();
+  EXPECT_FALSE(form.InitGL());
+  const std::vector<GlCall> expected = {
+      On("SetScaleModePixels"),      Gl("glutInitDisplayMode", {GLUT_DOUBLE}), On("GetDC"),
+      On("ChoosePixelFormat:0x44c"), On("MsgBox:ChoosePixelFormat 失敗！"),
+  };
+  EXPECT_EQ(log, expected);
 }
 
 // The log without GLUT's own calls, which its thread makes in an order of
@@ -118,19 +108,29 @@ std::vector<GlCall> WithoutGlutInit(std::vector<GlCall> log) {
   return log;
 }
 
+// The same set-up as on the window's own thread (GLUT's calls left out),
+// with GLUT's display asked about after glutInitDisplayMode.
+std::vector<GlCall> WithGlutAskedFirst(std::vector<GlCall> onWindowsThread) {
+  EXPECT_GE(onWindowsThread.size(), 2u);
+  if (onWindowsThread.size() < 2) return onWindowsThread;
+  EXPECT_EQ(onWindowsThread[1], Gl("glutInitDisplayMode", {GLUT_DOUBLE}));
+  onWindowsThread.insert(onWindowsThread.begin() + 2, On("GlutDisplayOpens"));
+  return onWindowsThread;
+}
+
 // Where the platform lets GLUT be set up on a thread of its own, its
-// display is asked about once the pixel format is chosen, and glutInit runs
-// beside the context's creation and binding: the platform's wglMakeCurrent
-// here waits until glutInit has been called, which only another thread can
-// do. Everything else keeps the order it has on the window's own thread, and
-// GLUT is ready once InitGL returns.
-TEST_F(RenderCallsTest, InitGLSetsUpGlutOnItsOwnThreadBesideTheContext) {
+// display is asked about first, and glutInit runs beside the choice of the
+// pixel format: the platform's ChoosePixelFormat here waits until glutInit
+// has been called, which only another thread can do. Everything else keeps
+// the order it has on the window's own thread, and GLUT is ready once InitGL
+// returns.
+TEST_F(RenderCallsTest, InitGLSetsUpGlutOnItsOwnThreadBesideTheSurface) {
   if (GlutShapesReady()) GTEST_SKIP() << "GLUT was initialised by an earlier test of this process";
   fake.glutInitOnOwnThread = true;
   bool glutRanBeside = false;
   fake.onCall = [&](const std::string& call) {
     AppendToGlLog(On(call));
-    if (call.rfind("wglMakeCurrent", 0) != 0) return;
+    if (call.rfind("ChoosePixelFormat", 0) != 0) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (GlutInitsCalled() == 0 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -140,25 +140,45 @@ TEST_F(RenderCallsTest, InitGLSetsUpGlutOnItsOwnThreadBesideTheContext) {
   Form1 form(fake);
   Record();
   EXPECT_TRUE(form.InitGL());
-  EXPECT_TRUE(glutRanBeside) << "glutInit did not run while the context was being bound";
+  EXPECT_TRUE(glutRanBeside) << "glutInit did not run while the pixel format was being chosen";
   EXPECT_EQ(GlutInitsCalled(), 1);
   EXPECT_TRUE(GlutShapesReady());
   EXPECT_EQ(std::count(log.begin(), log.end(), GlCall{"glutInit", {1, 0}, {"tovarin"}}), 1);
-  // The same set-up on the window's own thread, GLUT being ready now, makes
-  // the calls that the thread's must keep in order around the question.
+  // The same set-up on the window's own thread, GLUT being ready now, gives
+  // the calls that keep their order around the question.
   const std::vector<GlCall> threaded = log;
   FakePlatform onWindowsThread;
   Listen(onWindowsThread);
   Record();
   Form1 again(onWindowsThread);
   EXPECT_TRUE(again.InitGL());
-  std::vector<GlCall> expected = log;
-  ASSERT_GE(expected.size(), 4u);
-  ASSERT_EQ(expected[3], On("ChoosePixelFormat:0x44c"));
-  expected.insert(expected.begin() + 4, On("GlutDisplayOpens"));
-  log = threaded;
-  EXPECT_EQ(WithoutGlutInit(log), expected);
-  EXPECT_EQ(fake.CountCalls("GlutDisplayOpens"), 1u) << "asked once, after the pixel format";
+  EXPECT_EQ(WithoutGlutInit(threaded), WithGlutAskedFirst(log));
+  EXPECT_EQ(fake.CountCalls("GlutDisplayOpens"), 1u) << "asked once, before the surface";
+}
+
+// Without any surface, GLUT's thread has ended before the message is shown,
+// and nothing else changes.
+TEST_F(RenderCallsTest, GlutsOwnThreadEndsBeforeTheMessage) {
+  if (GlutShapesReady()) GTEST_SKIP() << "GLUT was initialised by an earlier test of this process";
+  fake.glutInitOnOwnThread = true;
+  fake.pixelFormat = 0;
+  int returnedAtTheBox = -1;
+  fake.onCall = [&](const std::string& call) {
+    AppendToGlLog(On(call));
+    if (call.rfind("MsgBox", 0) == 0) returnedAtTheBox = GlutInitsReturned();
+  };
+  Form1 form(fake);
+  Record();
+  EXPECT_FALSE(form.InitGL());
+  EXPECT_EQ(returnedAtTheBox, 1) << "the box came while glutInit was still running";
+  const std::vector<GlCall> threaded = log;
+  FakePlatform onWindowsThread;
+  Listen(onWindowsThread);
+  onWindowsThread.pixelFormat = 0;
+  Record();
+  Form1 again(onWindowsThread);
+  EXPECT_FALSE(again.InitGL());
+  EXPECT_EQ(WithoutGlutInit(threaded), WithGlutAskedFirst(log));
 }
 
 // On its own thread too, GLUT is left alone where its display would not
