@@ -125,9 +125,8 @@ void DeleteGlxContext(_XDisplay* display, void* context) {
 void SwapGlxBuffers(_XDisplay* display, unsigned long drawable) { glXSwapBuffers(display, drawable); }
 
 void SetUpGlx(_XDisplay* display) {
-  if (display != nullptr && glXQueryExtension(display, nullptr, nullptr) == True) {
+  if (display != nullptr && DisplayOffersGlx(display))
     glXQueryExtensionsString(display, DefaultScreen(display));
-  }
 }
 
 bool DisplayOffersGlx(_XDisplay* display) {

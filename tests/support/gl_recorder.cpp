@@ -22,8 +22,7 @@ std::atomic<int> gGlutInits{0};
 std::atomic<int> gGlutInitsReturned{0};
 
 void Note(const char* name, std::vector<double> args, std::vector<std::string> strings = {}) {
-  const std::lock_guard<std::mutex> lock(gLogMutex);
-  if (gLog != nullptr) gLog->push_back(GlCall{name, std::move(args), std::move(strings)});
+  AppendToGlLog(GlCall{name, std::move(args), std::move(strings)});
 }
 
 // The library's own entry point of that name, the one after this program's.
