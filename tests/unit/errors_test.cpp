@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/process_end.h"
@@ -107,11 +108,17 @@ TEST(DisplayFaults, OpenTimerDisarmsAndRestores) {
   EXPECT_EQ(alarm(0), 0u) << "the timer was left armed";
 }
 
-// A block of a size that nothing else uses, lost on purpose.
+// A block of a size that nothing else uses, lost on purpose. It is lost on
+// a thread that has ended before the check, so that its address is left in
+// no register and on no stack that the check reads: a copy left behind on
+// the test's own stack, where a later call's frame happens not to write,
+// would make the block look reachable.
 constexpr std::size_t kLostBytes = 12345;
 [[gnu::noinline]] void LoseABlock() {
-  void* volatile block = std::malloc(kLostBytes);
-  static_cast<void>(block);
+  std::thread([] {
+    void* volatile block = std::malloc(kLostBytes);
+    static_cast<void>(block);
+  }).join();
 }
 
 // Ending at once skips the sanitizer's exit-time leak check, so End runs it
