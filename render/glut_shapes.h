@@ -44,7 +44,7 @@ class GlutSetUp {
  private:
   Platform& platform_;
   std::thread thread_;
-  bool onOwnThread_ = false;  // whether GLUT's set-up was handed to thread_
+  bool onOwnThread_ = false;  // whether the platform lets GLUT be set up beside the surface
 };
 
 }  // namespace tovarin

@@ -98,10 +98,10 @@ void WatchWindowLoss(std::uint32_t windowId, WatchedWindow whose, int glxFirstEr
 
 // While it lives, X errors on its display (any display for a null one) are
 // what the program expects (the answers of a probe or an inspection): they
-// are noted, not fatal; those of another connection (GLUT's) are not. It waits for the
-// answers to the requests made before it, so none of their errors is taken
-// for one of the scope's; the program's handler is in place meanwhile, and
-// whatever handler was there before is put back at its end.
+// are noted, not fatal; those of another connection (GLUT's) are not. It
+// waits for the answers to the requests made before it, so none of their
+// errors is taken for one of the scope's; the program's handler is in place
+// meanwhile, and whatever handler was there before is put back at its end.
 class ExpectedXErrors {
  public:
   explicit ExpectedXErrors(_XDisplay* display);

@@ -41,9 +41,9 @@
 //    runs on a thread of its own from the start of InitGL (its connection
 //    and Mesa's set-up for it go on beside the pixel format's choice and
 //    the context's creation; OpenGL is set up for the saver's own display
-//    with the window, so that GLUT's comes second), so Xlib is made ready for threads first and
-//    the X error handler expects a scope's errors on the scope's connection
-//    only
+//    with the window, so that GLUT's comes second), so Xlib is made ready
+//    for threads first and the X error handler expects a scope's errors on
+//    the scope's connection only
 //
 // Not supported:
 //  - Wayland without Xwayland (the shapes are drawn through GLUT on X11)
