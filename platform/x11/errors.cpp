@@ -116,29 +116,8 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-// Printable ASCII stays; quotes and backslashes are escaped; every other
-// byte is written as \xNN.
-std::string QuoteDisplayName(std::string_view name) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  const std::string_view shown = name.substr(0, kDisplayNameShown);
-  std::string quoted = "\"";
-  for (const char c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      quoted += c;
-    } else {
-      quoted += "\\x";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 0x0F];
-    }
-  }
-  quoted += '"';
-  if (shown.size() < name.size()) quoted += "... (" + std::to_string(name.size()) + " bytes)";
-  return quoted;
-}
+// The shared quoting, with its cut.
+std::string QuoteDisplayName(std::string_view name) { return QuoteForMessage(name); }
 
 // The file that libXau itself names; stat follows a link to what would be
 // read. XAUTHORITY names it by the user's word, so it is quoted as a display

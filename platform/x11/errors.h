@@ -33,18 +33,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
+
 // Xlib's display connection, named without Xlib's header and its macros.
 struct _XDisplay;
 
 namespace tovarin {
 
 // How many bytes of a display name a message shows at most.
-inline constexpr std::size_t kDisplayNameShown = 200;
+inline constexpr std::size_t kDisplayNameShown = kQuotedBytesShown;
 // How long opening the display may take before the program gives up.
 inline constexpr unsigned kDisplayOpenSeconds = 5;
 
-// The display name quoted for a message: `":0"`, `"\x1b[2J"`, or
-// `"xxxx"... (100002 bytes)` for a name longer than kDisplayNameShown.
+// The display name quoted for a message, as every text of the user's is
+// (QuoteForMessage).
 std::string QuoteDisplayName(std::string_view name);
 
 // Why the X library could not read the authority file that it would read

@@ -15,6 +15,7 @@
 #include "platform/posix/standard_descriptors.h"
 #include "platform/x11/context.h"
 #include "platform/x11/errors.h"
+#include "platform/x11/instance.h"
 #include "platform/x11/message_box.h"
 
 namespace tovarin {
@@ -86,8 +87,9 @@ bool X11Platform::PrevInstance() {
     if (id) hostWindowInfo_ = InspectHostWindow(nullptr, *id);
     if (!hostWindowInfo_ || hostWindowInfo_->kind == HostWindowInfo::Kind::Missing) return false;
   }
-  return instance_.PrevInstance(getuid(), display != nullptr ? display : "",
-                                host != nullptr ? std::optional<std::string_view>(host) : std::nullopt);
+  return instance_.PrevInstance(
+      getuid(), InstanceScope(display != nullptr ? display : "",
+                              host != nullptr ? std::optional<std::string_view>(host) : std::nullopt));
 }
 
 // The arguments after the program's name, joined by single blanks.
