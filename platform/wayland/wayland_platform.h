@@ -47,7 +47,7 @@
 #include "platform/wayland/context.h"
 #include "platform/wayland/window.h"
 #include "platform/window_handles.h"
-#include "platform/x11/instance.h"
+#include "platform/posix/instance.h"
 
 struct wl_display;
 
