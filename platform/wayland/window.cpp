@@ -51,6 +51,9 @@ struct WaylandOutput {
 namespace {
 
 constexpr const char* kNamespace = "tovarin";
+// The side of a black surface's buffer, in pixels, where the viewporter
+// stretches it over the output.
+constexpr int kBlackSide = 16;
 
 WaylandOutput& Out(void* data) { return *static_cast<WaylandOutput*>(data); }
 SaverWindow& Window(void* data) { return *static_cast<SaverWindow*>(data); }
@@ -329,7 +332,11 @@ bool SaverWindow::Update() {
           zwlr_layer_surface_v1_set_keyboard_interactivity(
               drawing.layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
         }
-        if (drawing.viewport != nullptr) wp_viewport_set_destination(drawing.viewport, -1, -1);
+        if (drawing.viewport != nullptr) {
+          wp_viewport_set_source(drawing.viewport, wl_fixed_from_int(-1), wl_fixed_from_int(-1),
+                                 wl_fixed_from_int(-1), wl_fixed_from_int(-1));
+          wp_viewport_set_destination(drawing.viewport, -1, -1);
+        }
         wl_surface_commit(drawing.surface);
       }
     }
@@ -407,13 +414,13 @@ void SaverWindow::LetGo(WaylandOutput& output) {
   output.configured = false;
 }
 
-// Black over the whole output, once shown: one pixel stretched where the
-// compositor has a viewporter, else a buffer of the output's size.
+// Black over the whole output, once shown: a small buffer stretched where
+// the compositor has a viewporter, else a buffer of the output's size.
 void SaverWindow::MapBlack(WaylandOutput& output) {
   if (!shown_ || !output.configured || output.surface == nullptr || &output == Drawing()) return;
   const int scale = output.viewport != nullptr ? 1 : output.layout.scale;
-  const int width = output.viewport != nullptr ? 1 : BufferPixels(output.width, scale);
-  const int height = output.viewport != nullptr ? 1 : BufferPixels(output.height, scale);
+  const int width = output.viewport != nullptr ? kBlackSide : BufferPixels(output.width, scale);
+  const int height = output.viewport != nullptr ? kBlackSide : BufferPixels(output.height, scale);
   if (width <= 0 || height <= 0) return;
   if (output.black == nullptr || output.blackWidth != width || output.blackHeight != height) {
     wl_buffer* const black = BlackBuffer(shm_, width, height);
@@ -423,7 +430,14 @@ void SaverWindow::MapBlack(WaylandOutput& output) {
     output.blackWidth = width;
     output.blackHeight = height;
   }
-  if (output.viewport != nullptr) wp_viewport_set_destination(output.viewport, output.width, output.height);
+  if (output.viewport != nullptr) {
+    // The middle of the small buffer only: a compositor that samples past
+    // a stretched buffer's edge would leave the output's last rows bare.
+    const wl_fixed_t quarter = wl_fixed_from_int(kBlackSide / 4);
+    const wl_fixed_t half = wl_fixed_from_int(kBlackSide / 2);
+    wp_viewport_set_source(output.viewport, quarter, quarter, half, half);
+    wp_viewport_set_destination(output.viewport, output.width, output.height);
+  }
   wl_surface_set_buffer_scale(output.surface, scale);
   output.surfaceScale = scale;
   output.blackScale = output.layout.scale;

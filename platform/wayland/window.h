@@ -12,7 +12,7 @@
 //    set again as after a resize), and the saver ends when none is left
 //  - hidden until shown: no buffer is attached before Show, so a saver
 //    that cannot draw never covers anything
-//  - black surfaces: a one-pixel buffer stretched by wp_viewporter, or a
+//  - black surfaces: a small buffer stretched by wp_viewporter, or a
 //    buffer of the output's size where the compositor has no viewporter
 //  - buffer scale: the output's, so the model is drawn in the output's
 //    own pixels
