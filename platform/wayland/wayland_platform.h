@@ -44,10 +44,10 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/instance.h"
 #include "platform/wayland/context.h"
 #include "platform/wayland/window.h"
 #include "platform/window_handles.h"
-#include "platform/posix/instance.h"
 
 struct wl_display;
 
