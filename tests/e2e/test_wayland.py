@@ -125,6 +125,29 @@ class Sway(unittest.TestCase):
         added = self.sway.create_output()
         self.wait_covered(saver, added)
 
+    # The drawing output changes under the saver: at scale 2 its buffer
+    # follows (and the other output stays black); powered off, so that the
+    # compositor sends no frame callbacks, the passes go on and a key still
+    # ends it at once. (sway 1.7 keeps a disabled output's wl_output and
+    # cannot remove a headless one, so an output that goes is not tried.)
+    def test_drawing_output_scaled_and_powered_off(self):
+        second = self.sway.create_output()
+        first = self.sway.outputs()[0]
+        saver = self.start()
+        self.wait_covered(saver, second)
+        self.sway.swaymsg("output", first, "scale", "2")
+        time.sleep(1)
+        self.wait_covered(saver, first)
+        self.wait_covered(saver, second)
+        self.sway.swaymsg("output", first, "dpms", "off")
+        time.sleep(1)
+        self.assertTrue(saver.running())
+        began = time.monotonic()
+        self.sway.key("a")
+        self.assertEqual(saver.wait(), 0, saver.stderr)
+        self.assertLess(time.monotonic() - began, 10)
+        self.assertEqual(saver.stderr, "")
+
     # The compositor killed: one line, exit code 1, no lock file left.
     def test_compositor_killed(self):
         saver = self.start()

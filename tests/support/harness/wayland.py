@@ -106,6 +106,10 @@ class _Compositor(Closing):
         ipc = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
         if ipc:
             env["SWAYSOCK"] = os.path.join(self.runtime, ipc[0])
+        # A sanitizer build's settings (scripts/test sets them) go through.
+        for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
         env.update(extra or {})
         return env
 
@@ -255,6 +259,7 @@ class VirtualPointer(Closing):
             self.process.wait(timeout=TOOL_TIMEOUT)
         except (OSError, subprocess.TimeoutExpired):
             stop(self.process)
+        self.process.stdout.close()
 
 
 class Weston(_Compositor):
