@@ -8,6 +8,9 @@ output added, the compositor killed, swayidle, the boxes, and the X11 path
 kept under a host whatever the Wayland variables say."""
 import os
 import signal
+import socket
+import subprocess
+import tempfile
 import time
 import unittest
 
@@ -207,6 +210,28 @@ class Sway(unittest.TestCase):
         self.assertEqual(saver.wait(), 1, saver.stderr)
         self.assertEqual(saver.stderr.strip().splitlines(),
                          ['tovarin: TOVARIN_BACKEND is "mir": it must be x11 or wayland'])
+
+
+class SilentCompositor(unittest.TestCase):
+    # A socket that takes the connection and never answers: the saver gives
+    # up within seconds with one line and exit code 1, its lock file gone.
+    def test_gives_up_on_a_compositor_that_never_answers(self):
+        with tempfile.TemporaryDirectory() as runtime:
+            os.chmod(runtime, 0o700)
+            listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self.addCleanup(listener.close)
+            listener.bind(os.path.join(runtime, "wayland-silent"))
+            listener.listen(4)
+            env = {"PATH": "/usr/bin:/bin", "HOME": runtime, "XDG_RUNTIME_DIR": runtime,
+                   "WAYLAND_DISPLAY": "wayland-silent"}
+            began = time.monotonic()
+            result = subprocess.run([harness.BINARY, "/s"], env=env, capture_output=True, text=True,
+                                    stdin=subprocess.DEVNULL, timeout=60)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertLess(time.monotonic() - began, 30)
+            self.assertEqual(result.stderr.splitlines(),
+                             ["tovarin: the Wayland compositor does not answer (gave up after 5 s)"])
+            self.assertEqual([n for n in os.listdir(runtime) if harness.LOCK_NAME.fullmatch(n)], [])
 
 
 class Weston(unittest.TestCase):
