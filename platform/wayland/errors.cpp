@@ -56,7 +56,8 @@ void RoundTrip(wl_display* display) {
   const std::uint32_t start = MonotonicMilliseconds();
   const std::uint32_t limit = kCompositorAnswerSeconds * 1000;
   while (!done) {
-    while (wl_display_prepare_read(display) != 0) CheckConnection(display, wl_display_dispatch_pending(display));
+    while (wl_display_prepare_read(display) != 0)
+      CheckConnection(display, wl_display_dispatch_pending(display));
     CheckConnection(display, wl_display_flush(display));
     const std::uint32_t spent = MonotonicMilliseconds() - start;
     if (spent >= limit) {
