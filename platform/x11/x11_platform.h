@@ -21,8 +21,8 @@
 //    is shown; the text on standard error where no box can be shown, and the
 //    exit code then 1; never a box under a host (XSCREENSAVER_WINDOW set),
 //    whose windows it would stand above: the text on standard error instead
-//  - window: one of two modes, chosen once when the window is created
-//    (window.h): the saver's own window over the whole X screen
+//  - window: one of two modes, chosen once as the backend starts, from
+//    XSCREENSAVER_WINDOW (window.h): the saver's own window over the whole X screen
 //    (own_window.h), or the host's window (host_window.h); the translation
 //    below never branches on the mode
 //  - pixel format and context (context.h): the request as GLX's visual
@@ -92,6 +92,9 @@ class X11Platform final : public Platform {
   }
 
   std::string commandLine_;
+  // The window's mode, read once at the start: the value of
+  // XSCREENSAVER_WINDOW under a host, nothing for the saver's own window.
+  std::optional<std::string> hostValue_;
   SingleInstance instance_;
   Display* display_ = nullptr;  // the program's one connection, once opened
   std::string displayName_;     // DISPLAY as it was when it was opened
