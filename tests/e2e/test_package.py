@@ -260,6 +260,14 @@ class Package(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+        print(f"usage: {sys.argv[0]} BUILD_DIR SOURCE_DIR\n\n{__doc__}\n\noptions:\n"
+              "  BUILD_DIR   a configured and built tree, installed here with cmake --install\n"
+              "  SOURCE_DIR  the source tree\n"
+              "  -h, --help  this text; runs nothing")
+        sys.exit(0)
+    if len(sys.argv) != 3 or sys.argv[1].startswith("-"):
+        sys.exit(f"usage: {sys.argv[0]} BUILD_DIR SOURCE_DIR (-h for help)")
     BUILD_DIR, SOURCE_DIR = sys.argv[1], sys.argv[2]
     try:
         unittest.main(argv=sys.argv[:1], verbosity=2)
