@@ -20,11 +20,15 @@ from harness.foreign_host import ForeignHost
 USER = "tovarin-wl"
 # The tests' virtual pointer (tests/e2e/wayland), beside the build's tests.
 POINTER = os.environ.get("TOVARIN_VIRTUAL_POINTER", "")
-# The saver draws the model's shapes only where GLUT's X display can be
-# had, which a Wayland session without Xwayland does not give: until the
-# saver draws the shapes itself, the drawing output is checked for covering
-# only, not for the model.
-MODEL_DRAWN_ON_WAYLAND = False
+
+
+def model_drawn_on_wayland():
+    """True where the program draws the model's shapes itself; a program
+    that takes them from freeglut draws them only on an X display, which a
+    Wayland session without Xwayland does not give: its drawing output is
+    checked for covering only."""
+    libraries = subprocess.run(["ldd", harness.BINARY], capture_output=True, text=True, timeout=60).stdout
+    return "libglut" not in libraries
 
 
 def covered(shot):
@@ -64,7 +68,7 @@ class Sway(unittest.TestCase):
             self.wait_covered(saver, output)
             self.sway.screenshot(output, os.path.join(harness.OUTPUT_DIR, f"wayland-{output}.ppm"))
         self.assertEqual(len(self.lock_files()), 1, os.listdir(self.sway.runtime))
-        if MODEL_DRAWN_ON_WAYLAND:
+        if model_drawn_on_wayland():
             blue, warm = self.sway.screenshot(first).model_pixels()
             self.assertGreater(min(blue, warm), 50, "the model on the first output")
             self.assertEqual(self.sway.screenshot(second).model_pixels(), (0, 0), "black on the second")
