@@ -32,8 +32,14 @@ def model_drawn_on_wayland():
 
 
 def covered(shot):
-    """True when nothing of the desktop shows: no bar, no background."""
-    return shot.bar_pixels() == 0 and shot.lit_pixels() == 0
+    """True when nothing of the desktop shows: no bar, no background (the
+    model may show)."""
+    return shot.bar_pixels() == 0 and shot.background_pixels() == 0
+
+
+def black(shot):
+    """True when the output is all black."""
+    return shot.lit_pixels() == 0
 
 
 class Sway(unittest.TestCase):
@@ -66,12 +72,15 @@ class Sway(unittest.TestCase):
         saver = self.start()
         for output in (first, second):
             self.wait_covered(saver, output)
-            self.sway.screenshot(output, os.path.join(harness.OUTPUT_DIR, f"wayland-{output}.ppm"))
-        self.assertEqual(len(self.lock_files()), 1, os.listdir(self.sway.runtime))
+        harness.wait_until(lambda: black(self.sway.screenshot(second)), what="the second output black")
         if model_drawn_on_wayland():
-            blue, warm = self.sway.screenshot(first).model_pixels()
-            self.assertGreater(min(blue, warm), 50, "the model on the first output")
-            self.assertEqual(self.sway.screenshot(second).model_pixels(), (0, 0), "black on the second")
+            # The model drifts, bobs and pulses: seen within a few seconds.
+            harness.wait_until(lambda: min(self.sway.screenshot(first).model_pixels()) > 50,
+                               what="the model on the first output")
+        for output in (first, second):
+            self.sway.screenshot(output, os.path.join(harness.OUTPUT_DIR, f"wayland-{output}.ppm"))
+        self.assertTrue(black(self.sway.screenshot(second)), "the second output stays black")
+        self.assertEqual(len(self.lock_files()), 1, os.listdir(self.sway.runtime))
         self.sway.key("a")
         self.assertEqual(saver.wait(), 0, saver.stderr)
         self.assertEqual(saver.stderr, "")
@@ -131,6 +140,7 @@ class Sway(unittest.TestCase):
         self.wait_covered(saver, self.sway.outputs()[0])
         added = self.sway.create_output()
         self.wait_covered(saver, added)
+        harness.wait_until(lambda: black(self.sway.screenshot(added)), what="the added output black")
 
     # The drawing output changes under the saver: at scale 2 its buffer
     # follows (and the other output stays black); powered off, so that the
@@ -146,6 +156,9 @@ class Sway(unittest.TestCase):
         time.sleep(1)
         self.wait_covered(saver, first)
         self.wait_covered(saver, second)
+        if model_drawn_on_wayland():
+            harness.wait_until(lambda: min(self.sway.screenshot(first).model_pixels()) > 50,
+                               what="the model on the scaled output")
         self.sway.swaymsg("output", first, "dpms", "off")
         time.sleep(1)
         self.assertTrue(saver.running())
