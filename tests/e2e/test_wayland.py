@@ -253,7 +253,9 @@ class SilentCompositor(unittest.TestCase):
 
 class Weston(unittest.TestCase):
     # Without layer-shell the saver covers the output with a fullscreen
-    # xdg-shell toplevel, and runs until it is ended.
+    # xdg-shell toplevel, and runs until it is ended: the protocol's own
+    # trace (WAYLAND_DEBUG) shows the toplevel made fullscreen on the output,
+    # configured and acknowledged, and buffers attached to it.
     def test_fallback_toplevel(self):
         with harness.UnixUser(USER) as user, harness.Weston(user) as weston:
             saver = weston.start(harness.BINARY, "/s")
@@ -262,6 +264,17 @@ class Weston(unittest.TestCase):
             saver.popen.send_signal(signal.SIGTERM)
             self.assertEqual(saver.wait(), -signal.SIGTERM, saver.stderr)
             self.assertEqual(saver.stderr, "")
+            traced = weston.start(harness.BINARY, "/s", extra_env={"WAYLAND_DEBUG": "client"})
+            time.sleep(3)
+            self.assertTrue(traced.running())
+            traced.popen.send_signal(signal.SIGTERM)
+            traced.wait()
+            trace = traced.stderr
+            self.assertNotIn("zwlr_layer_shell_v1", trace)
+            self.assertRegex(trace, r"xdg_toplevel@\d+\.set_fullscreen\(wl_output@\d+\)")
+            self.assertRegex(trace, r"xdg_surface@\d+\.ack_configure\(\d+\)")
+            self.assertRegex(trace, r"wl_surface@\d+\.attach\(wl_buffer@\d+")
+            self.assertNotIn("error", trace.lower())
 
 
 class UnderAHost(unittest.TestCase):
