@@ -104,6 +104,8 @@ class XServer(Closing):
         self.display = display
         self.env = dict(os.environ, DISPLAY=self.display, LIBGL_ALWAYS_SOFTWARE="1")
         self.env.pop("XAUTHORITY", None)
+        # A test run from a Wayland session: the saver here is X11's.
+        self.env.pop("WAYLAND_DISPLAY", None)
         self.programs = []
         self._own_connection = None  # the harness's own (python-xlib), opened when first needed
         self._wake_pointer()
