@@ -7,6 +7,7 @@ wtype's keys and the tests' own virtual pointer end it; a second start, an
 output added, the compositor killed, swayidle, the boxes, and the X11 path
 kept under a host whatever the Wayland variables say."""
 import os
+import re
 import signal
 import socket
 import subprocess
@@ -150,7 +151,7 @@ class Sway(unittest.TestCase):
     def test_drawing_output_scaled_and_powered_off(self):
         second = self.sway.create_output()
         first = self.sway.outputs()[0]
-        saver = self.start()
+        saver = self.start(extra_env={"WAYLAND_DEBUG": "client"})
         self.wait_covered(saver, second)
         self.sway.swaymsg("output", first, "scale", "2")
         time.sleep(1)
@@ -164,9 +165,23 @@ class Sway(unittest.TestCase):
         self.assertTrue(saver.running())
         began = time.monotonic()
         self.sway.key("a")
-        self.assertEqual(saver.wait(), 0, saver.stderr)
+        self.assertEqual(saver.wait(), 0, saver.stderr[-2000:])
         self.assertLess(time.monotonic() - began, 10)
-        self.assertEqual(saver.stderr, "")
+        # The protocol's trace: frames go with frame callbacks, a new one
+        # asked for only once the last was answered, and they are answered
+        # (headless sway answers them even with its output off, so a frame
+        # held back for want of an answer is not seen here).
+        pending, frames, answered = None, 0, 0
+        for line in saver.stderr.splitlines():
+            asked = re.search(r"-> wl_surface@\d+\.frame\(new id wl_callback@(\d+)\)", line)
+            done = re.search(r"wl_callback@(\d+)\.done\(", line)
+            if asked:
+                self.assertIsNone(pending, f"a frame asked for before callback {pending} came")
+                pending, frames = asked.group(1), frames + 1
+            elif done and done.group(1) == pending:
+                pending, answered = None, answered + 1
+            self.assertNotIn("error", line.lower())
+        self.assertGreater(answered, 5, "frames shown")
 
     # The compositor killed: one line, exit code 1, no lock file left.
     def test_compositor_killed(self):
