@@ -244,6 +244,30 @@ class Sway(unittest.TestCase):
                          ['tovarin: TOVARIN_BACKEND is "mir": it must be x11 or wayland'])
 
 
+class OutputsThatGo(unittest.TestCase):
+    # A nested sway, whose outputs are windows of an outer one: when the
+    # drawing output goes, the model moves to the other output (the keyboard
+    # with it), which stays covered, and a key still ends the saver.
+    def test_drawing_output_goes(self):
+        with harness.UnixUser(USER) as user, harness.Sway(user, bar=False) as outer, \
+                harness.Sway(user, inside=outer) as sway:
+            first, second = sway.outputs()
+            saver = sway.start(harness.BINARY, "/s")
+            for output in (first, second):
+                harness.wait_until(lambda: not saver.running() or covered(sway.screenshot(output)),
+                                   what=f"{output} covered")
+            sway.close_output(first)
+            time.sleep(1)
+            self.assertTrue(saver.running(), saver.stderr if not saver.running() else "")
+            harness.wait_until(lambda: covered(sway.screenshot(second)), what=f"{second} still covered")
+            if model_drawn_on_wayland():
+                harness.wait_until(lambda: min(sway.screenshot(second).model_pixels()) > 50,
+                                   what="the model moved to the other output")
+            sway.key("a")
+            self.assertEqual(saver.wait(), 0, saver.stderr)
+            self.assertEqual(saver.stderr, "")
+
+
 class SilentCompositor(unittest.TestCase):
     # A socket that takes the connection and never answers: the saver gives
     # up within seconds with one line and exit code 1, its lock file gone.
