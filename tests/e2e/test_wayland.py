@@ -247,7 +247,8 @@ class Sway(unittest.TestCase):
 class OutputsThatGo(unittest.TestCase):
     # A nested sway, whose outputs are windows of an outer one: when the
     # drawing output goes, the model moves to the other output (the keyboard
-    # with it), which stays covered, and a key still ends the saver.
+    # with it), which stays covered, and a key still ends the saver; when the
+    # last output goes, the saver ends.
     def test_drawing_output_goes(self):
         with harness.UnixUser(USER) as user, harness.Sway(user, bar=False) as outer, \
                 harness.Sway(user, inside=outer) as sway:
@@ -264,6 +265,13 @@ class OutputsThatGo(unittest.TestCase):
                 harness.wait_until(lambda: min(sway.screenshot(second).model_pixels()) > 50,
                                    what="the model moved to the other output")
             sway.key("a")
+            self.assertEqual(saver.wait(), 0, saver.stderr)
+            self.assertEqual(saver.stderr, "")
+            # The last output gone: nothing is left to cover, the saver ends.
+            saver = sway.start(harness.BINARY, "/s")
+            harness.wait_until(lambda: not saver.running() or covered(sway.screenshot(second)),
+                               what=f"{second} covered")
+            outer.swaymsg(f'[title="wlroots - {second}"]', "kill")
             self.assertEqual(saver.wait(), 0, saver.stderr)
             self.assertEqual(saver.stderr, "")
 
