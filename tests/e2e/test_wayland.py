@@ -182,6 +182,8 @@ class Sway(unittest.TestCase):
                 pending, answered = None, answered + 1
             self.assertNotIn("error", line.lower())
         self.assertGreater(answered, 5, "frames shown")
+        # The drawing surface took its output's scale.
+        self.assertRegex(saver.stderr, r"-> wl_surface@\d+\.set_buffer_scale\(2\)")
 
     # The compositor killed: one line, exit code 1, no lock file left.
     def test_compositor_killed(self):
