@@ -14,7 +14,9 @@
 #include "platform/posix/quiet_environment.h"
 #include "platform/posix/standard_descriptors.h"
 #include "platform/x11/context.h"
+#include "platform/x11/display.h"
 #include "platform/x11/errors.h"
+#include "platform/x11/instance.h"
 #include "platform/x11/message_box.h"
 
 namespace tovarin {
@@ -42,7 +44,8 @@ void WriteToStandardError(std::string_view text) {
 // parent handed down, and none stops it (process_start.h); Xlib is made
 // ready for threads before any other of its calls, since GLUT's connection
 // is set up on a thread of its own; the one X error path is in place before
-// any request.
+// any request. The window's mode is read here, once: the host's window where
+// XSCREENSAVER_WINDOW names one, else the saver's own.
 X11Platform::X11Platform(int argc, char** argv) {
   OpenStandardDescriptors();
   RestoreEndingSignals();
@@ -55,6 +58,7 @@ X11Platform::X11Platform(int argc, char** argv) {
     if (i > 1) commandLine_ += ' ';
     commandLine_ += argv[i];
   }
+  if (const char* host = std::getenv(kHostWindowVariable)) hostValue_ = host;
 }
 
 // Releases what the backend made when Main returns (after the about
@@ -79,15 +83,15 @@ X11Platform::~X11Platform() {
 // answer serves the window's creation too.
 bool X11Platform::PrevInstance() {
   const char* display = std::getenv("DISPLAY");
-  const char* host = std::getenv(kHostWindowVariable);
   if (TakesNoLock(commandLine_)) return false;
-  if (host != nullptr) {
-    const std::optional<std::uint32_t> id = ParseHostWindowId(host);
+  if (hostValue_) {
+    const std::optional<std::uint32_t> id = ParseHostWindowId(*hostValue_);
     if (id) hostWindowInfo_ = InspectHostWindow(nullptr, *id);
     if (!hostWindowInfo_ || hostWindowInfo_->kind == HostWindowInfo::Kind::Missing) return false;
   }
-  return instance_.PrevInstance(getuid(), display != nullptr ? display : "",
-                                host != nullptr ? std::optional<std::string_view>(host) : std::nullopt);
+  return instance_.PrevInstance(
+      getuid(), InstanceScope(display != nullptr ? display : "",
+                              hostValue_ ? std::optional<std::string_view>(*hostValue_) : std::nullopt));
 }
 
 // The arguments after the program's name, joined by single blanks.
@@ -108,7 +112,7 @@ int X11Platform::ExitCode() const { return failureOnStandardError_ ? 1 : 0; }
 // standard error, where the host logs it, and when it tells why the saver
 // cannot draw, the program's end is a failure.
 void X11Platform::MsgBox(std::string_view text) {
-  if (std::getenv(kHostWindowVariable) != nullptr) {
+  if (hostValue_) {
     WriteToStandardError(text);
     if (noSurface_) failureOnStandardError_ = true;
     return;
@@ -125,14 +129,13 @@ void X11Platform::MsgBox(std::string_view text) {
   }
 }
 
-// The window's mode is chosen here, once: the host's window where
-// XSCREENSAVER_WINDOW names one, else the saver's own.
+// The window in the mode that the start chose.
 void X11Platform::CreateSaverWindow() {
   if (window_) return;
-  if (const char* host = std::getenv(kHostWindowVariable)) {
-    const std::uint32_t id = HostWindow::IdOrEnd(host);
+  if (hostValue_) {
+    const std::uint32_t id = HostWindow::IdOrEnd(hostValue_->c_str());
     if (!OpenDisplay()) EndWithoutDisplay();
-    window_.emplace(std::in_place_type<HostWindow>, display_, id, host, hostWindowInfo_);
+    window_.emplace(std::in_place_type<HostWindow>, display_, id, hostValue_->c_str(), hostWindowInfo_);
   } else {
     if (!OpenDisplay()) EndWithoutDisplay();
     window_.emplace(std::in_place_type<OwnWindow>, display_);
@@ -288,8 +291,6 @@ bool X11Platform::GlutInitOnOwnThread() { return true; }
 // library below reads it.
 bool X11Platform::OpenDisplay() {
   if (display_ != nullptr) return true;
-  // An authority file that cannot be read would hold the opening for good.
-  if (AuthorityFileFault()) return false;
   // Nothing below writes a file or prints on standard output.
   QuietEnvironment();
   // No X input-method server sees our keys, so none can swallow one.
@@ -304,12 +305,9 @@ bool X11Platform::OpenDisplay() {
   // own beside the saver's one: the saver's own message is the one told.
   setenv("LIBGL_DEBUG", "quiet", 1);
   const char* name = std::getenv("DISPLAY");
-  {
-    // A display that takes the connection but never answers would hold the
-    // program here for good: it is given a few seconds.
-    const DisplayOpenTimer timer(name, kDisplayOpenSeconds);
-    display_ = XOpenDisplay(nullptr);
-  }
+  // Not opened where the authority file cannot be read, and given a few
+  // seconds to answer (display.h).
+  display_ = OpenXDisplay(nullptr);
   if (display_ == nullptr) return false;
   displayName_ = name != nullptr ? name : "";
   return true;
