@@ -345,8 +345,7 @@ class Installer(unittest.TestCase):
 
     # Installed again over an earlier install in a folder of the user's
     # choice, while that copy runs, Tovarin is still one copy, in that
-    # folder, replaced, and the one uninstaller removes it. (Wine quotes an
-    # argument with a space, which /D= does not take, so the folder has none.)
+    # folder, replaced, and the one uninstaller removes it.
     def test_upgrade_keeps_one_copy(self):
         chosen = self.folder + "Saver"
         self.install("/D=" + chosen)
@@ -499,6 +498,37 @@ class Installer(unittest.TestCase):
         self.uninstall()
         self.next_logon()
         self.assert_all_gone(before)
+
+    # An install into another folder while the earlier copy is in use (its
+    # about box holds the file) is refused with the reason before anything
+    # changes: exit code 2, the earlier install as it was, no new folder.
+    def test_move_refused_while_the_earlier_copy_is_in_use(self):
+        self.install()
+        earlier = self.earlier_install()
+        settings = self.settings()
+        about = self.session.start(self.session.reg_query(DESKTOP, "SCRNSAVE.EXE"), "/c")
+        self.addCleanup(about.kill)
+        box = wh.wait_for_box(about)
+        other = r"C:\Tovarin Elsewhere"
+        self.run_program(wh.SETUP, "/S", "/D=" + other, code=2)
+        self.assertEqual(self.earlier_install(), earlier)
+        self.assertEqual(self.settings(), settings)
+        self.assertFalse(os.path.exists(unix_path(self.session, other)))
+        shown = self.session.start(wh.SETUP, "/D=" + other)
+        self.addCleanup(shown.kill)
+        self.wait_for_text(shown, "Welcome to Tovarin Setup")
+        self.click("&Next >")
+        self.wait_for_text(shown, "Choose Install Location")
+        self.click("&Install")
+        self.wait_for_text(shown, "is in use: close it, then run the setup again.")
+        self.assertIn(self.folder, self.setup_texts())
+        self.click("OK")
+        self.assertEqual(wh.wait_for_exit(shown), 2)
+        self.assertEqual(self.earlier_install(), earlier)
+        wh.click_box_button(box)
+        self.assertEqual(wh.wait_for_exit(about), 0, about.stderr)
+        self.uninstall()
+        self.next_logon()
 
     # A copy that an earlier setup left in another folder has an uninstaller
     # of its own: uninstalled before or after the registered install, it
