@@ -21,6 +21,10 @@
 //    saver ends when none is left); the output's buffer scale
 //  - events (events.h): any key, the pointer's position in the drawing
 //    surface's coordinates; a toplevel that the compositor closes
+//  - a locker started later: while the keyboard is away from the saver's
+//    surfaces (swaylock without ext-session-lock takes it from its own
+//    overlay surface), they stand on the top layer, under the locker; back
+//    on the overlay when the keyboard returns, after the unlock
 //  - pixel format and context (context.h): EGL's opaque config closest to
 //    the request, desktop OpenGL; 0 where there is no EGL or no desktop
 //    OpenGL (the window is then never shown)
@@ -41,7 +45,8 @@
 // Not supported:
 //  - a host's window (XSCREENSAVER_WINDOW): hosts are X11's, so a saver
 //    under one always runs on the X11 backend
-//  - ext-session-lock: a locker started later stands above the saver
+//  - ext-session-lock for the saver itself: a locker started later
+//    stands above the saver (a session lock is above every layer)
 #pragma once
 
 #include <EGL/egl.h>

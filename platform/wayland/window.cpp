@@ -252,6 +252,7 @@ void SaverWindow::OnGlobal(wl_registry* registry, std::uint32_t name, const char
       if (drawing == nullptr) return std::nullopt;
       return drawing->layout;
     };
+    places.keyboardHeld = [this](bool held) { OnKeyboardHeld(held); };
     seat_ = std::make_unique<SeatInput>(seat, events_, std::move(places));
   } else if (kind == wl_output_interface.name && version >= 2) {
     auto output = std::make_unique<WaylandOutput>();
@@ -279,6 +280,28 @@ void SaverWindow::OnFrameDone() {
   if (frame_ != nullptr) wl_callback_destroy(frame_);
   frame_ = nullptr;
   gate_.Answered();
+}
+
+// A locker that stands on the overlay layer too (swaylock on a compositor
+// without ext-session-lock) takes the keyboard when it starts; where the
+// compositor keeps the older overlay surface on top, it would be hidden
+// under the saver. So while the keyboard is away, the saver's surfaces are
+// on the top layer (still over panels' windows, under the overlay), and back
+// on the overlay once the keyboard returns.
+void SaverWindow::OnKeyboardHeld(bool held) {
+  if (layerShell_ == nullptr || underLocker_ == !held) return;
+  underLocker_ = !held;
+  const std::uint32_t layer = held ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_TOP;
+  const auto move = [layer](WaylandOutput& output) {
+    if (output.layer == nullptr ||
+        zwlr_layer_surface_v1_get_version(output.layer) < ZWLR_LAYER_SURFACE_V1_SET_LAYER_SINCE_VERSION) {
+      return;
+    }
+    zwlr_layer_surface_v1_set_layer(output.layer, layer);
+    wl_surface_commit(output.surface);
+  };
+  if (unplaced_) move(*unplaced_);
+  for (const auto& output : outputs_) move(*output);
 }
 
 void SaverWindow::OnSurfaceEntered(wl_surface* surface, wl_output* output) {
@@ -475,8 +498,9 @@ void SaverWindow::Cover(WaylandOutput& output) {
   const bool drawing = &output == unplaced_.get() || (drawingName_ && *drawingName_ == output.layout.name);
   if (viewporter_ != nullptr) output.viewport = wp_viewporter_get_viewport(viewporter_, output.surface);
   if (layerShell_ != nullptr) {
-    output.layer = zwlr_layer_shell_v1_get_layer_surface(layerShell_, output.surface, output.output,
-                                                         ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kNamespace);
+    output.layer = zwlr_layer_shell_v1_get_layer_surface(
+        layerShell_, output.surface, output.output,
+        underLocker_ ? ZWLR_LAYER_SHELL_V1_LAYER_TOP : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kNamespace);
     zwlr_layer_surface_v1_add_listener(output.layer, &kLayerListener, &output);
     zwlr_layer_surface_v1_set_size(output.layer, 0, 0);
     zwlr_layer_surface_v1_set_anchor(

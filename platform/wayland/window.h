@@ -15,6 +15,9 @@
 //    while the saver runs are covered at once, removed ones let go;
 //    when the drawing output goes the model moves to the next one (the view
 //    set again as after a resize), and the saver ends when none is left
+//  - while the keyboard is another client's (a locker on the overlay
+//    layer), the surfaces are on the top layer, so that the locker stands
+//    above them; on the overlay again once the keyboard is back
 //  - hidden until shown: no buffer is attached before Show, so a saver
 //    that cannot draw never covers anything
 //  - black surfaces: a small buffer stretched by wp_viewporter, or a
@@ -97,6 +100,7 @@ class SaverWindow {
   void OnSurfaceConfigured(WaylandOutput& output, std::uint32_t width, std::uint32_t height);
   void OnSurfaceClosed(WaylandOutput& output);
   void OnSurfaceEntered(wl_surface* surface, wl_output* output);
+  void OnKeyboardHeld(bool held);
 
  private:
   void Cover(WaylandOutput& output);
@@ -131,6 +135,7 @@ class SaverWindow {
   wl_callback* frame_ = nullptr;          // the frame callback awaited
   FrameGate gate_;
   bool shown_ = false;
+  bool underLocker_ = false;  // the keyboard is another client's: on the top layer
   bool resized_ = false;
 };
 

@@ -226,6 +226,11 @@ class Sway(unittest.TestCase):
         password = "tovarin-unlock-7"
         self.user.set_password(password)
         output = self.sway.outputs()[0]
+        # The headless seat has a keyboard only while a virtual one is
+        # there: one held for the lock's start, as a real keyboard would be
+        # (it is gone before its own key would be typed).
+        held = self.sway.popen(["wtype", "-s", "60000", "x"])
+        self.addCleanup(harness.stop, held)
         saver = self.start()
         self.wait_covered(saver, output)
         lock_log = tempfile.TemporaryFile()
@@ -242,6 +247,7 @@ class Sway(unittest.TestCase):
         harness.wait_until(locked, what="swaylock's colour over the saver")
         self.sway.screenshot(output, os.path.join(harness.OUTPUT_DIR, "wayland-swaylock.ppm"))
         self.assertTrue(saver.running(), "the saver goes on under the lock")
+        harness.stop(held)
         code, said = self.sway.run(["wtype", "-d", "20", password])
         self.assertEqual(code, 0, said)
         self.sway.key("Return")
