@@ -220,7 +220,10 @@ class Sway(unittest.TestCase):
 
     # swaylock started while the saver runs stands above it (the lock's own
     # colour on the output, not the saver's black or model); the password
-    # typed unlocks, and the saver is still there and ends on a key.
+    # typed unlocks, and the saver is still there and ends on a key. Under
+    # the lock sway sends no frame callbacks for the saver's surface: its
+    # protocol trace shows no frame sent for as long as the lock stood, and
+    # frames again after it.
     def test_swaylock_stands_above_it(self):
         harness.wayland.need("swaylock")
         password = "tovarin-unlock-7"
@@ -231,7 +234,7 @@ class Sway(unittest.TestCase):
         # (it is gone before its own key would be typed).
         held = self.sway.popen(["wtype", "-s", "60000", "x"])
         self.addCleanup(harness.stop, held)
-        saver = self.start()
+        saver = self.start(extra_env={"WAYLAND_DEBUG": "client"})
         self.wait_covered(saver, output)
         lock_log = tempfile.TemporaryFile()
         self.addCleanup(lock_log.close)
@@ -246,6 +249,7 @@ class Sway(unittest.TestCase):
             return shot.count(lambda r, g, b: (r, g, b) == (0x00, 0xFF, 0xFF)) > shot.width * shot.height // 6
         harness.wait_until(locked, what="swaylock's colour over the saver")
         self.sway.screenshot(output, os.path.join(harness.OUTPUT_DIR, "wayland-swaylock.ppm"))
+        time.sleep(3)
         self.assertTrue(saver.running(), "the saver goes on under the lock")
         harness.stop(held)
         code, said = self.sway.run(["wtype", "-d", "20", password])
@@ -255,8 +259,16 @@ class Sway(unittest.TestCase):
         time.sleep(1)
         self.assertTrue(saver.running(), f"the saver is still there after the unlock: {saver.stderr}")
         self.wait_covered(saver, output)
+        time.sleep(1)
         self.sway.key("a")
-        self.assertEqual(saver.wait(), 0, saver.stderr)
+        self.assertEqual(saver.wait(), 0, saver.stderr[-2000:])
+        # The trace's times are milliseconds, counted modulo 10^6.
+        asked = [float(m.group(1)) for m in re.finditer(r"^\[\s*(\d+\.\d+)\]\s+-> wl_surface@\d+\.frame\(",
+                                                          saver.stderr, re.M)]
+        gaps = [((b - a) % 1e6, i) for i, (a, b) in enumerate(zip(asked, asked[1:]))]
+        longest, at = max(gaps)
+        self.assertGreater(longest, 2500, "no frame sent while the lock stood")
+        self.assertGreater(len(asked) - at, 5, "frames again after the unlock")
 
     # The compositor killed: one line, exit code 1, no lock file left.
     def test_compositor_killed(self):
