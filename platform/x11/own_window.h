@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "platform/x11/focus_keeper.h"
 #include "platform/x11/screen_layout.h"
@@ -62,6 +63,9 @@ class OwnWindow {
   void OnEvent(const _XEvent& event, std::deque<WindowEvent>& messages);
   void AfterEvents(std::deque<WindowEvent>& messages);
 
+  // True while other windows cover the window whole.
+  bool Covered() const { return covered_; }
+
   // What a pump found of other clients' grabs, for the tests.
   bool OthersGrab() const { return focus_.OthersGrab() || othersPointerGrab_; }
 
@@ -70,6 +74,8 @@ class OwnWindow {
   void Destroy();
   void FollowScreen(std::deque<WindowEvent>& messages);
   void KeepFocusAndPlace();
+  bool OnTop();
+  bool OthersHoldAGrab();
   void Focus();
   void ReadGrabbedInput(std::deque<WindowEvent>& messages);
 
@@ -88,13 +94,16 @@ class OwnWindow {
   bool shown_ = false;
 
   FocusKeeper focus_;
-  bool othersPointerGrab_ = false;  // another client grabbed the pointer from the window
-  bool focused_ = false;            // the keyboard focus is the window's
-  bool screenChanged_ = false;      // the screen changed, not yet followed
-  bool coverPending_ = false;       // another client moved or resized the window
-  std::uint32_t movedAt_ = 0;       // when that was first seen
-  bool raisePending_ = false;       // another window was mapped or restacked
-  bool unmapped_ = false;           // another client unmapped the window
+  bool othersPointerGrab_ = false;              // another client grabbed the pointer from the window
+  bool focused_ = false;                        // the keyboard focus is the window's
+  bool screenChanged_ = false;                  // the screen changed, not yet followed
+  bool coverPending_ = false;                   // another client moved or resized the window
+  std::uint32_t movedAt_ = 0;                   // when that was first seen
+  bool raisePending_ = false;                   // another window was mapped or restacked
+  bool stackChanged_ = false;                   // the window itself was restacked or circulated
+  std::optional<std::uint32_t> lastGrabProbe_;  // when a raise last found another's grab
+  bool covered_ = false;                        // the window is covered whole
+  bool unmapped_ = false;                       // another client unmapped the window
 
   // The last readings of the pointer and the keyboard under another's grab.
   bool readingGrabbed_ = false;

@@ -54,11 +54,13 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "platform/platform.h"
 #include "platform/posix/instance.h"
 #include "platform/window_handles.h"
+#include "platform/x11/display_power.h"
 #include "platform/x11/host_window.h"
 #include "platform/x11/own_window.h"
 
@@ -81,9 +83,14 @@ class X11Platform final : public Platform {
   // the saver draws on, 0 until it is created (for the tests).
   Display* XDisplay() const { return display_; }
   unsigned long XWindowId() const;
+  // Asks the monitors' power of `query` from now on, in place of the DPMS
+  // extension (for the tests: no X server here has DPMS).
+  void UsePowerQuery(PowerQuery query) { power_ = DisplayPower(query); }
 
  private:
   bool OpenDisplay();
+  void EndIfServerClaimed(std::optional<std::uint32_t> hostWindow);
+  void EndIfBeyondOpenGl();
   ClientArea Area() const;
   // Calls `call` with the window's mode; the window must exist.
   template <class Call>
@@ -100,10 +107,14 @@ class X11Platform final : public Platform {
   int chosenFormat_ = 0;                          // what ChoosePixelFormat found, 0 = nothing yet
   std::uint32_t visualId_ = 0;                    // the chosen format's visual
   bool formatSet_ = false;
-  void* spareContext_ = nullptr;      // the probe's context, not yet handed out
-  ContextTable contexts_;             // GLX's contexts behind their handles
-  std::deque<WindowEvent> messages_;  // what the last read of the queue found
-  bool pumped_ = false;               // the system's queue was read in the current pump
+  void* spareContext_ = nullptr;               // the probe's context, not yet handed out
+  ContextTable contexts_;                      // GLX's contexts behind their handles
+  std::deque<WindowEvent> messages_;           // what the last read of the queue found
+  bool pumped_ = false;                        // the system's queue was read in the current pump
+  std::optional<std::pair<int, int>> limits_;  // the largest drawable a context draws, once one was current
+  DisplayPower power_;                         // the monitors' power (DPMS)
+  bool powerOff_ = false;                      // the last pump found them off
+  unsigned long claim_ = 0;                    // the window that holds the claim on the server
 
   // A failure was told on standard error (a box that could not be shown,
   // the reason why the saver cannot draw under a host): the exit code is 1.
