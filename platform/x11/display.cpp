@@ -52,7 +52,7 @@ int descriptorError = 0;
 
 // The largest authority file that is read: an entry holds four counted
 // strings of at most 64 KiB each, and a user's file holds a few entries.
-constexpr off_t kLargestAuthorityFile = 4 * 1024 * 1024;
+constexpr off_t kLargestAuthorityFile = off_t{4} * 1024 * 1024;
 
 // While it lives, what is written on standard error goes into a pipe of its
 // own (the connection library writes the server's refusal there itself, in
