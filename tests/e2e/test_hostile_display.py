@@ -21,6 +21,7 @@ from Xlib import X
 import harness
 from harness.foreign_host import ForeignHost
 from harness.hostile import EventFlood, cpu_seconds, resident_kib
+from harness.soak import built_with_asan
 from test_x_errors import geometry, top_window
 
 # How soon the saver must have answered another client, as measured here
@@ -74,8 +75,10 @@ def own_window(connection, window):
 
 # The flood's pace: far more events than any real source sends, and within
 # what Xvfb delivers on a loaded two-core machine (beyond it, the server
-# itself holds the events back for every client).
-FLOOD_RATE = 1500000
+# itself holds the events back, and every answer behind them). A sanitizer
+# build's allocator costs each event that XCB reads several times more.
+FLOOD_RATE = 1000000
+SANITIZED_FLOOD_RATE = 300000
 
 
 class Flood(unittest.TestCase):
@@ -85,12 +88,14 @@ class Flood(unittest.TestCase):
     # (a bounded queue: what it holds after 2 s, it holds after 6 s).
     def test_frames_go_on_and_a_key_ends_it(self):
         with harness.XServer() as x:
-            # A sanitizer build keeps freed memory aside for a while, which
-            # would count as growth here.
-            options = ":".join(part for part in (os.environ.get("ASAN_OPTIONS", ""), "quarantine_size_mb=0") if part)
+            # A sanitizer build keeps freed memory aside for a while (256 MiB
+            # of it unless told otherwise), which would count as growth here;
+            # 16 MiB fill in a moment, as in the soak.
+            options = ":".join(part for part in (os.environ.get("ASAN_OPTIONS", ""), "quarantine_size_mb=16") if part)
             saver, window = start_saver(self, x, env=dict(x.env, ASAN_OPTIONS=options))
             pid = saver.popen.pid
-            with EventFlood(x.display, window.id, FLOOD_RATE) as flood:
+            rate = SANITIZED_FLOOD_RATE if built_with_asan(harness.BINARY) else FLOOD_RATE
+            with EventFlood(x.display, window.id, rate) as flood:
                 time.sleep(2.0)
                 settled = resident_kib(pid)
                 started = flood.sent()
@@ -101,7 +106,7 @@ class Flood(unittest.TestCase):
                     counter.close()
                 most = resident_kib(pid)
                 sent = flood.sent() - started
-                self.assertGreater(sent, 4 * FLOOD_RATE / 3, "the flood is too slow to tell anything")
+                self.assertGreater(sent, 4 * rate / 2, "the flood is too slow to tell anything")
                 self.assertGreaterEqual(frames, 10, f"{frames} frames in 4 s under a flood of {sent} events")
                 pressed = time.monotonic()
                 x.key("a")
@@ -442,6 +447,8 @@ class SignalsAndSmallFaults(unittest.TestCase):
 
     # Out of file descriptors, the line says so, not that no server answers.
     def test_out_of_descriptors(self):
+        if built_with_asan(harness.BINARY):
+            self.skipTest("the sanitizers' own type check needs descriptors of its own, and ends the saver first")
         with harness.XServer() as x, private_folder("tovarin-r-") as runtime:
             saver = x.start("sh", "-c", 'ulimit -n 5; exec "$0" /s', harness.BINARY, env=saver_env(x, runtime))
             self.assertEqual(saver.wait(), 1, saver.stderr)
