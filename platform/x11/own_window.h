@@ -18,10 +18,17 @@
 //    with no keyboard grab, and left alone while another client (a screen
 //    locker) grabs the keyboard (focus_keeper.h)
 //  - its place held: raised again whenever another window is mapped or
-//    restacked (never while another client grabs the keyboard), and put
-//    back over the whole screen whenever another client moves or resizes it
-//    (after a moment, so that a client that insists is not answered at once
-//    each time)
+//    restacked, or the window itself is restacked below another or
+//    circulated down (its own ConfigureNotify and CirculateNotify, and a
+//    look at the stack), and put back over the whole screen without a
+//    border whenever another client moves, resizes or borders it (after a
+//    moment, so that a client that insists is not answered at once each
+//    time); never raised while another client grabs the keyboard or the
+//    pointer, which a grab of a moment tells before each raise
+//    (AlreadyGrabbed: stay below; a grab that succeeds is let go at once),
+//    also where the window's own focus events told of no grab
+//  - covered whole by other windows (VisibilityNotify): Covered, and no
+//    frame is drawn
 //  - input while another client grabs the keyboard (the focus staying the
 //    saver's) or the pointer: the pointer and the keyboard's state read once
 //    a pump while the grab lasts, so that a move beyond the pointer rule or
@@ -33,8 +40,10 @@
 //    code 1 (errors.h)
 //  - events (events.h): any key -> KeyDown; pointer motion, or the pointer
 //    entering the window -> MouseMove in the screen's pixels; a close by the
-//    window manager -> Close; the client area changed -> Resize, once per
-//    pump and only when its size or place is another; clicks alone -> nothing
+//    window manager of a managed window (Xwayland) -> Close; the client area
+//    or the screen's size changed -> Resize, once per pump and only when
+//    one of them is another; clicks alone -> nothing; events sent by another
+//    client -> nothing (event_pump.h)
 #pragma once
 
 #include <cstdint>

@@ -8,11 +8,16 @@
 //    a lock on a file in a folder that only the user can reach, removed as
 //    the saver ends, taken later where the folder cannot hold it at the
 //    start, none for a preview or a host's value that names no window
-//    (posix/instance.h, its scope x11/instance.h); the arguments joined by
+//    (posix/instance.h, its scope x11/instance.h), and beside it a claim on
+//    the X server itself, an X selection named for the user (and the host's
+//    window), asked before the window is made (server_claim.h), so that
+//    neither another name of the server nor a lock file tampered with lets
+//    a second saver run; the arguments joined by
 //    blanks, ending at once with _exit(0), or 1 once a failure was told on
 //    standard error (after a leak check in sanitizer builds, process_end.h);
 //    the signals that end a saver work whatever the parent handed down and
-//    each removes the lock file before its default end, a broken pipe is
+//    each removes the lock file before its default end, as every other
+//    signal whose default ends the process does, a broken pipe is
 //    ignored, so an X server that hangs up ends the program with the
 //    display's one line, SIGTSTP, SIGTTIN and SIGTTOU are ignored, and
 //    SIGCHLD has its default action (process_start.h); the libraries below
@@ -37,8 +42,18 @@
 //  - X errors (errors.h): one handler, installed before the first request;
 //    an error that the saver does not expect ends it with one line and exit
 //    code 1; so does a display that goes away
+//  - pump: the connection's events read through XCB, at most a bounded
+//    number per pump and while the saver sleeps, events that another client
+//    sent dropped unread by the window (event_pump.h), so that no flood
+//    keeps a pass from its frame or a real key from ending the saver
+//  - drawing: nothing drawn or swapped while the window is covered whole
+//    (VisibilityNotify) or the monitors are off (DPMS, display_power.h),
+//    the passes going on; a drawable larger than the context can draw
+//    (GL_MAX_VIEWPORT_DIMS, the renderbuffer limit) ends the saver with one
+//    line and exit code 1 before any frame, at the start or on a Resize
 //  - timer and sleep: the monotonic clock in wrapping milliseconds; a sleep
-//    to an absolute deadline that never wakes early (clock.h)
+//    to an absolute deadline that never wakes early (clock.h), which reads
+//    the X connection meanwhile once the window is there
 //  - GLUT's display: the display that DISPLAY names, asked for GLX on the
 //    program's own connection where that is the one GLUT opens; glutInit
 //    runs on a thread of its own from the start of InitGL (its connection
