@@ -485,6 +485,8 @@ bool SaverWindow::FrameWanted() {
   return true;
 }
 
+bool SaverWindow::FrameAnswered() const { return frame_ == nullptr && DrawingSurface() != nullptr; }
+
 std::optional<OutputLayout> SaverWindow::LayoutOf(wl_surface* surface) const {
   for (const auto& output : outputs_) {
     if (output->surface == surface) return output->layout;
