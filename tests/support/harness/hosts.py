@@ -50,7 +50,13 @@ class XScreenSaverDaemon(Closing):
         folder = os.path.join(user.home, "bin")
         os.makedirs(folder, exist_ok=True)
         self.binary = os.path.join(folder, "tovarin")
-        shutil.copy2(binary, self.binary)
+        # A saver of a test before may still be ending (its threads going,
+        # its main one a zombie already), and the copy it runs cannot be
+        # written then ("Text file busy"): the new copy is made under
+        # another name and renamed over it.
+        fresh = f"{self.binary}.new"
+        shutil.copy2(binary, fresh)
+        os.replace(fresh, self.binary)
         settings = os.path.join(user.home, ".xscreensaver")
         with open(settings, "w") as out:
             out.write(self.SETTINGS.format(binary=self.binary))
