@@ -216,6 +216,11 @@ bool WaylandPlatform::SwapBuffers(HDC hdc) {
   return false;
 }
 
+// A frame is drawn only when the compositor would show it: while it sends
+// no frame callback for the drawing surface (hidden under a lock, its output
+// powered off) the passes go on without drawing.
+bool WaylandPlatform::SurfaceVisible() { return window_ && window_->FrameAnswered(); }
+
 std::uint32_t WaylandPlatform::timeGetTime() { return MonotonicMilliseconds(); }
 
 void WaylandPlatform::Sleep(std::uint32_t milliseconds) { SleepMilliseconds(milliseconds); }

@@ -611,6 +611,8 @@ bool SaverWindow::FrameWanted() {
   return true;
 }
 
+bool SaverWindow::FrameAnswered() const { return frame_ == nullptr && DrawingSurface() != nullptr; }
+
 std::optional<OutputLayout> SaverWindow::LayoutOf(wl_surface* surface) const {
   // The drawing surface before it is placed: its own coordinates are the
   // drawing ones.

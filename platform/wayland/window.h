@@ -92,6 +92,9 @@ class SaverWindow {
   // A frame callback asked for before the next swap; false while the last
   // one has not come yet (nothing is to be swapped then).
   bool FrameWanted();
+  // True while a frame would be shown: there is a drawing surface and the
+  // compositor has answered the last frame callback. Asks nothing.
+  bool FrameAnswered() const;
 
   // The listeners' ends (window.cpp).
   void OnGlobal(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);

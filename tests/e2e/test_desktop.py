@@ -196,8 +196,8 @@ class Wayland(unittest.TestCase):
             for _start in range(3):
                 desktop.outer.move_pointer(300, 300)
                 program = desktop.start(harness.BINARY, "/s")
-                harness.wait_until(lambda: program.running() is False or "Form1" in desktop.tool(
-                    "xwininfo", "-root", "-tree"), what="the saver's window")
+                harness.wait_until(lambda: program.running() is False or "Form1" in [
+                    window.name for window in desktop.windows()], what="the saver's window")
                 time.sleep(SETTLE)
                 if not program.running():
                     self.fail(f"ended on its own with {program.wait()}: {program.stderr}")

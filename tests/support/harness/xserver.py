@@ -256,8 +256,17 @@ class XServer(Closing):
             raise AssertionError(f"the pointer did not move to {x}, {y}")
 
     def pointer(self):
-        """The pointer's screen position."""
-        out = self.tool("xdotool", "getmouselocation", "--shell")
+        """The pointer's screen position. xdotool also names the window
+        under the pointer, and fails when that window vanishes while it asks
+        (a saver that a move has just ended): it is asked again then."""
+        for _attempt in range(9):
+            try:
+                out = self.tool("xdotool", "getmouselocation", "--shell")
+                break
+            except subprocess.CalledProcessError:
+                time.sleep(0.05)
+        else:
+            out = self.tool("xdotool", "getmouselocation", "--shell")
         values = dict(line.split("=", 1) for line in out.split())
         return int(values["X"]), int(values["Y"])
 
