@@ -611,7 +611,7 @@ bool SaverWindow::FrameWanted() {
   return true;
 }
 
-bool SaverWindow::FrameAnswered() const { return frame_ == nullptr && DrawingSurface() != nullptr; }
+bool SaverWindow::FrameAnswered() const { return !gate_.Awaiting() && DrawingSurface() != nullptr; }
 
 std::optional<OutputLayout> SaverWindow::LayoutOf(wl_surface* surface) const {
   // The drawing surface before it is placed: its own coordinates are the

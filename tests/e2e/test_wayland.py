@@ -252,10 +252,19 @@ class Sway(unittest.TestCase):
         time.sleep(3)
         self.assertTrue(saver.running(), "the saver goes on under the lock")
         harness.stop(held)
-        code, said = self.sway.run(["wtype", "-d", "20", password])
-        self.assertEqual(code, 0, said)
-        self.sway.key("Return")
-        self.assertEqual(lock.wait(timeout=60), 0, "swaylock unlocked")
+        # One virtual keyboard for the whole password, given time to reach
+        # swaylock before the first key; Escape clears what a try before
+        # left (a key lost on a loaded machine).
+        for _ in range(3):
+            code, said = self.sway.run(["wtype", "-s", "500", "-k", "Escape", "-s", "200", "-d", "30", password,
+                                        "-s", "200", "-k", "Return"])
+            self.assertEqual(code, 0, said)
+            try:
+                lock.wait(timeout=20)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+        self.assertEqual(lock.wait(timeout=20), 0, "swaylock unlocked")
         time.sleep(1)
         self.assertTrue(saver.running(), f"the saver is still there after the unlock: {saver.stderr}")
         self.wait_covered(saver, output)
