@@ -24,8 +24,6 @@
 #include "bench/swap_recorder.h"
 
 #if TOVARIN_BARE_GLX_SCENE
-#include <GL/freeglut.h>
-
 #include <cstdint>
 #include <optional>
 
@@ -62,7 +60,7 @@ bool KeyPressed(Display* display, Window window) {
 
 }  // namespace
 
-int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+int main() {
   tovarin::SwapRecorder recorder(std::getenv(tovarin::kBenchReportVariable));
   // The saver's own choice of rasteriser threads, so that all programs draw
   // alike; the drivers' shader disk caches stay on, as the saver has them.
@@ -98,10 +96,6 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   if (!glXMakeCurrent(display, window, context)) Fail("cannot make the context current");
 #if TOVARIN_BARE_GLX_SCENE
-  // GLUT draws its shapes once it is initialised; it opens no window here.
-  int glutArgc = 1;
-  char* glutArgv[] = {argv[0], nullptr};
-  glutInit(&glutArgc, glutArgv);
   tovarin::baseline::SetUpScene(DisplayWidth(display, screen), DisplayHeight(display, screen));
   tovarin::SaverState state;
   tovarin::Pcg32Source random;
