@@ -1,6 +1,6 @@
-// Ending the process at once, as every way out of the real backend does,
-// and the one file that goes with the process: its previous-instance lock
-// (platform/x11/instance.h), removed by every way out of the program's own.
+// Ending the process at once, as every way out of a POSIX backend does, and
+// the one file that goes with the process: its previous-instance lock
+// (instance.h), removed by every way out of the program's own.
 #pragma once
 
 #include <string_view>
@@ -17,8 +17,9 @@ namespace tovarin {
 // Notes the file `name` in the open folder `folder` as the one that this
 // process removes as it ends: by EndProcess, by an ending signal
 // (process_start.h), by a library's exit() or a return from main, and by
-// the display's faults (platform/x11/errors.h). One file at a time: false, and
-// nothing noted, while another is, or for a name too long to keep.
+// the backend's own ways out (the X display's faults, x11/errors.h). One
+// file at a time: false, and nothing noted, while another is, or for a name
+// too long to keep.
 bool RemoveAtEnd(int folder, std::string_view name);
 
 // Takes back the note of the file in `folder` (it is being removed, or no

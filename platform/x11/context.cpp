@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/x11/display.h"
 #include "platform/x11/errors.h"
 
 namespace tovarin {
@@ -131,7 +132,7 @@ void SetUpGlx(_XDisplay* display) {
 
 bool DisplayOffersGlx(_XDisplay* display) {
   if (display != nullptr) return glXQueryExtension(display, nullptr, nullptr) == True;
-  Display* own = XOpenDisplay(nullptr);
+  Display* own = OpenXDisplay(nullptr);
   if (own == nullptr) return false;
   const bool glx = glXQueryExtension(own, nullptr, nullptr) == True;
   XCloseDisplay(own);

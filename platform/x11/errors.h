@@ -6,12 +6,6 @@
 //  - a display name as it stands in a message: quoted, every byte that is
 //    not printable ASCII escaped (no line break, no terminal control from a
 //    hostile DISPLAY), a very long name cut short
-//  - a display that accepts the connection but does not answer while it is
-//    opened: given up after a few seconds
-//  - an authority file (XAUTHORITY, else ~/.Xauthority) that is no regular
-//    file (a FIFO, a device such as /dev/zero): reading it would wait for
-//    good or never end, so no display is opened, and the line says why
-//  - every one of these ways out removes the lock file first (process_end.h)
 //  - the connection lost while the program runs (the X server ended or was
 //    killed): ended at once, also in a box's own process
 //  - the host's window destroyed under the saver, at any moment from the
@@ -25,13 +19,17 @@
 //    the error, the request and the display, and exit code 1, never Xlib's
 //    report; the errors of a probe or an inspection are expected and noted
 //    (ExpectedXErrors)
+//  - every one of these ways out removes the lock file first (process_end.h)
+// Opening a display, and the lines of a display that cannot be opened, are
+// display.h's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/text.h"
 
 // Xlib's display connection, named without Xlib's header and its macros.
 struct _XDisplay;
@@ -39,35 +37,10 @@ struct _XDisplay;
 namespace tovarin {
 
 // How many bytes of a display name a message shows at most.
-inline constexpr std::size_t kDisplayNameShown = 200;
-// How long opening the display may take before the program gives up.
-inline constexpr unsigned kDisplayOpenSeconds = 5;
-
-// The display name quoted for a message: `":0"`, `"\x1b[2J"`, or
-// `"xxxx"... (100002 bytes)` for a name longer than kDisplayNameShown.
+inline constexpr std::size_t kDisplayNameShown = kQuotedBytesShown;
+// The display name quoted for a message, as every text of the user's is
+// (QuoteForMessage).
 std::string QuoteDisplayName(std::string_view name);
-
-// Why the X library could not read the authority file that it would read
-// to open a display (the one XAUTHORITY names, else ~/.Xauthority), for a
-// file that is there but is no regular file; nothing when it is a regular
-// file or missing (the server then decides).
-std::optional<std::string> AuthorityFileFault();
-
-// While it lives, ends the program with one line and exit code 1 once
-// `seconds` have passed: it guards the opening of the display.
-class DisplayOpenTimer {
- public:
-  // `display` is the name being opened, null when DISPLAY is not set.
-  DisplayOpenTimer(const char* display, unsigned seconds);
-  ~DisplayOpenTimer();
-  DisplayOpenTimer(const DisplayOpenTimer&) = delete;
-  DisplayOpenTimer& operator=(const DisplayOpenTimer&) = delete;
-};
-
-// The display could not be opened: one line that names it (quoted, with its
-// odd bytes escaped, so the message stays one line whatever DISPLAY holds),
-// then exit code 1.
-[[noreturn]] void EndWithoutDisplay();
 
 // Installs the program's one X error path, before the first request: a lost
 // connection to any X display of the program, and every X or GLX error that

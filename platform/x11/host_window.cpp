@@ -9,6 +9,7 @@
 
 #include "platform/posix/process_end.h"
 #include "platform/x11/context.h"
+#include "platform/x11/display.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/screen_watch.h"
 
@@ -48,13 +49,7 @@ std::optional<std::uint32_t> ParseHostWindowId(std::string_view text) {
 
 // A short connection of its own, with X errors expected while it asks.
 std::optional<HostWindowInfo> InspectHostWindow(const char* displayName, std::uint32_t windowId) {
-  if (AuthorityFileFault()) return std::nullopt;
-  Display* display = nullptr;
-  {
-    const DisplayOpenTimer timer(displayName != nullptr ? displayName : std::getenv("DISPLAY"),
-                                 kDisplayOpenSeconds);
-    display = XOpenDisplay(displayName);
-  }
+  Display* display = OpenXDisplay(displayName);
   if (display == nullptr) return std::nullopt;
   XWindowAttributes attributes{};
   Status found = 0;

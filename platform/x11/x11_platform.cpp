@@ -14,7 +14,9 @@
 #include "platform/posix/quiet_environment.h"
 #include "platform/posix/standard_descriptors.h"
 #include "platform/x11/context.h"
+#include "platform/x11/display.h"
 #include "platform/x11/errors.h"
+#include "platform/x11/instance.h"
 #include "platform/x11/message_box.h"
 
 namespace tovarin {
@@ -86,8 +88,9 @@ bool X11Platform::PrevInstance() {
     if (id) hostWindowInfo_ = InspectHostWindow(nullptr, *id);
     if (!hostWindowInfo_ || hostWindowInfo_->kind == HostWindowInfo::Kind::Missing) return false;
   }
-  return instance_.PrevInstance(getuid(), display != nullptr ? display : "",
-                                host != nullptr ? std::optional<std::string_view>(host) : std::nullopt);
+  return instance_.PrevInstance(
+      getuid(), InstanceScope(display != nullptr ? display : "",
+                              host != nullptr ? std::optional<std::string_view>(host) : std::nullopt));
 }
 
 // The arguments after the program's name, joined by single blanks.
@@ -288,8 +291,6 @@ bool X11Platform::GlutInitOnOwnThread() { return true; }
 // library below reads it.
 bool X11Platform::OpenDisplay() {
   if (display_ != nullptr) return true;
-  // An authority file that cannot be read would hold the opening for good.
-  if (AuthorityFileFault()) return false;
   // Nothing below writes a file or prints on standard output.
   QuietEnvironment();
   // No X input-method server sees our keys, so none can swallow one.
@@ -304,12 +305,9 @@ bool X11Platform::OpenDisplay() {
   // own beside the saver's one: the saver's own message is the one told.
   setenv("LIBGL_DEBUG", "quiet", 1);
   const char* name = std::getenv("DISPLAY");
-  {
-    // A display that takes the connection but never answers would hold the
-    // program here for good: it is given a few seconds.
-    const DisplayOpenTimer timer(name, kDisplayOpenSeconds);
-    display_ = XOpenDisplay(nullptr);
-  }
+  // Not opened where the authority file cannot be read, and given a few
+  // seconds to answer (display.h).
+  display_ = OpenXDisplay(nullptr);
   if (display_ == nullptr) return false;
   displayName_ = name != nullptr ? name : "";
   return true;

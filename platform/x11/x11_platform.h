@@ -8,7 +8,7 @@
 //    a lock on a file in a folder that only the user can reach, removed as
 //    the saver ends, taken later where the folder cannot hold it at the
 //    start, none for a preview or a host's value that names no window
-//    (instance.h); the arguments joined by blanks, ending at once with
+//    (posix/instance.h, its scope x11/instance.h); the arguments joined by blanks, ending at once with
 //    _exit(0), or 1 once a failure was told on standard error (after a leak
 //    check in sanitizer builds, process_end.h); the signals that end a saver
 //    work whatever the parent handed down and each removes the lock file
@@ -57,9 +57,9 @@
 #include <variant>
 
 #include "platform/platform.h"
+#include "platform/posix/instance.h"
 #include "platform/window_handles.h"
 #include "platform/x11/host_window.h"
-#include "platform/x11/instance.h"
 #include "platform/x11/own_window.h"
 
 typedef struct _XDisplay Display;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/posix/process_end.h"
+#include "platform/x11/display.h"
 #include "platform/x11/x11_platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,7 +1,7 @@
 // The previous-instance test: a lock on a file per scope (X server, or
 // host window) in a folder that only the user can reach, taken with
 // LOCK_EX | LOCK_NB and dropped by the kernel with the process.
-#include "platform/x11/instance.h"
+#include "platform/posix/instance.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/x11/instance.h"
 #include "tests/unit/temp_folder.h"
 
 namespace tovarin {
@@ -250,26 +251,27 @@ TEST(SingleInstance, SecondHolderSeesTheFirst) {
   TempFolder folder("tovarin-instance-test-");
   const std::string display = ":341";
   auto first = std::make_unique<SingleInstance>(Only(folder.path()));
-  EXPECT_FALSE(first->PrevInstance(getuid(), display));
+  EXPECT_FALSE(first->PrevInstance(getuid(), InstanceScope(display)));
   EXPECT_TRUE(first->Holds());
-  EXPECT_FALSE(first->PrevInstance(getuid(), display)) << "the same answer when asked again";
+  EXPECT_FALSE(first->PrevInstance(getuid(), InstanceScope(display))) << "the same answer when asked again";
 
   for (const char* spelling :
        {":341.1", "unix:341.0", ":0341", ": 341", ":+341", "unix/:341", ":4294967637"}) {
     SingleInstance second(Only(folder.path()));
-    EXPECT_TRUE(second.PrevInstance(getuid(), spelling)) << spelling;
+    EXPECT_TRUE(second.PrevInstance(getuid(), InstanceScope(spelling))) << spelling;
     EXPECT_FALSE(second.Holds());
   }
   for (const char* other : {":3410", ":342", "localhost:341"}) {
     SingleInstance otherServer(Only(folder.path()));
-    EXPECT_FALSE(otherServer.PrevInstance(getuid(), other)) << other;
+    EXPECT_FALSE(otherServer.PrevInstance(getuid(), InstanceScope(other))) << other;
   }
   SingleInstance hosted(Only(folder.path()));
-  EXPECT_FALSE(hosted.PrevInstance(getuid(), display, "0x400001")) << "a host's window is a scope of its own";
+  EXPECT_FALSE(hosted.PrevInstance(getuid(), InstanceScope(display, "0x400001")))
+      << "a host's window is a scope of its own";
 
   first.reset();
   SingleInstance afterwards(Only(folder.path()));
-  EXPECT_FALSE(afterwards.PrevInstance(getuid(), display));
+  EXPECT_FALSE(afterwards.PrevInstance(getuid(), InstanceScope(display)));
   EXPECT_TRUE(afterwards.Holds());
 }
 
@@ -282,10 +284,10 @@ TEST(SingleInstance, OnePerHostWindow) {
   std::vector<std::unique_ptr<SingleInstance>> savers;
   for (const char* window : {"0x400001", "0x400002", "0x600007"}) {
     savers.push_back(std::make_unique<SingleInstance>(Only(folder.path())));
-    EXPECT_FALSE(savers.back()->PrevInstance(getuid(), ":7", window)) << window;
+    EXPECT_FALSE(savers.back()->PrevInstance(getuid(), InstanceScope(":7", window))) << window;
   }
   SingleInstance again(Only(folder.path()));
-  EXPECT_TRUE(again.PrevInstance(getuid(), ":7", "4194305")) << "0x400001 written in decimal";
+  EXPECT_TRUE(again.PrevInstance(getuid(), InstanceScope(":7", "4194305"))) << "0x400001 written in decimal";
 }
 
 // The lock is one regular file, 0600, in the folder, held by a
@@ -331,7 +333,7 @@ TEST(SingleInstance, SimultaneousStartsLeaveExactlyOne) {
     for (int i = 0; i < kStarts; ++i) {
       threads.emplace_back([&, i] {
         go.arrive_and_wait();
-        if (!starts[i]->PrevInstance(getuid(), display)) ++running;
+        if (!starts[i]->PrevInstance(getuid(), InstanceScope(display))) ++running;
       });
     }
     for (std::thread& thread : threads) thread.join();
@@ -564,7 +566,7 @@ TEST(SingleInstance, DefaultPlaces) {
   // A scope that no real session uses.
   const std::string display = "test-" + std::to_string(getpid()) + ".invalid:0";
   auto holder = std::make_unique<SingleInstance>();
-  ASSERT_FALSE(holder->PrevInstance(getuid(), display));
+  ASSERT_FALSE(holder->PrevInstance(getuid(), InstanceScope(display)));
   ASSERT_TRUE(holder->Holds());
   std::string held;
   for (const LockPlace& place : LockPlaces(getuid(), std::getenv("XDG_RUNTIME_DIR"),
@@ -580,7 +582,7 @@ TEST(SingleInstance, DefaultPlaces) {
   }
   EXPECT_FALSE(held.empty()) << "the lock is in none of the places";
   SingleInstance second;
-  EXPECT_TRUE(second.PrevInstance(getuid(), display));
+  EXPECT_TRUE(second.PrevInstance(getuid(), InstanceScope(display)));
   holder.reset();
   EXPECT_FALSE(held.empty() || std::filesystem::exists(held)) << "the file goes with its holder";
 }

@@ -17,9 +17,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/posix/instance.h"
 #include "platform/posix/process_end.h"
 #include "platform/posix/standard_descriptors.h"
-#include "platform/x11/instance.h"
 #include "tests/unit/temp_folder.h"
 
 namespace tovarin {
