@@ -8,6 +8,7 @@ import re
 import shutil
 import stat
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -167,4 +168,8 @@ class Installing(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if sys.argv[1:2] in (["-h"], ["--help"]):
+        print(f"usage: {sys.argv[0]} [TEST ... | -k PATTERN]\n\n{__doc__}\n\n"
+              "options: unittest's (test names, -k PATTERN, -v); -h, --help: this text, and nothing run")
+        sys.exit(0)
     unittest.main(verbosity=2)
