@@ -168,12 +168,4 @@ void FakePlatform::Sleep(std::uint32_t milliseconds) {
 // reading of the window's size.
 SurfacePoint FakePlatform::ClientOrigin() { return origin; }
 
-// The scripted answer; GLUT itself then opens the test's own display.
-bool FakePlatform::GlutDisplayOpens() {
-  Record("GlutDisplayOpens");
-  return glutDisplayOpens;
-}
-
-bool FakePlatform::GlutInitOnOwnThread() { return glutInitOnOwnThread; }
-
 }  // namespace tovarin

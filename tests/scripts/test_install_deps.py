@@ -16,9 +16,10 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "s
 # The ordinary user that the root test process runs the script as.
 NOBODY = 65534
 
-# Packages that only the tests, benchmarks and fuzz targets use.
-TEST_ONLY = {"libgtest-dev", "libbenchmark-dev", "clang", "libclang-rt-14-dev", "clang-format", "clang-tidy",
-             "shellcheck", "pyflakes3",
+# Packages that only the tests, benchmarks and fuzz targets use (freeglut:
+# the reference picture of the saver's own shapes, in one test).
+TEST_ONLY = {"libgtest-dev", "libbenchmark-dev", "freeglut3-dev", "clang", "libclang-rt-14-dev", "clang-format",
+             "clang-tidy", "shellcheck", "pyflakes3",
              "xscreensaver", "icewm", "xdotool", "mesa-utils", "libxdamage-dev"}
 CONTROL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "debian", "control")
 
@@ -52,7 +53,7 @@ class Lists(unittest.TestCase):
     def test_each_use_is_what_it_needs(self):
         every = set(listed("--test"))
         run = set(listed("--run"))
-        self.assertTrue({"cmake", "g++", "libsdl2-dev", "freeglut3-dev"} <= run)
+        self.assertTrue({"cmake", "g++", "libsdl2-dev", "libgl-dev"} <= run)
         self.assertEqual(run & TEST_ONLY, set())
         self.assertTrue(TEST_ONLY <= every)
         packaging = {"build-essential", "dpkg-dev", "debhelper", "devscripts", "lintian"}
