@@ -10,9 +10,10 @@ import ast
 import glob
 import os
 import subprocess
-import sys
 import tempfile
 import unittest
+
+import harness
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 SUPPORT = os.path.join(ROOT, "tests", "support")
@@ -177,8 +178,4 @@ class Runner(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if sys.argv[1:2] in (["-h"], ["--help"]):
-        print(f"usage: {sys.argv[0]} [TEST ... | -k PATTERN]\n\n{__doc__}\n\n"
-              "options: unittest's (test names, -k PATTERN, -v); -h, --help: this text, and nothing run")
-        sys.exit(0)
-    unittest.main(verbosity=2)
+    harness.script_main()

@@ -8,9 +8,10 @@ import re
 import shutil
 import stat
 import subprocess
-import sys
 import tempfile
 import unittest
+
+import harness
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "install-deps")
 # The ordinary user that the root test process runs the script as.
@@ -169,8 +170,4 @@ class Installing(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if sys.argv[1:2] in (["-h"], ["--help"]):
-        print(f"usage: {sys.argv[0]} [TEST ... | -k PATTERN]\n\n{__doc__}\n\n"
-              "options: unittest's (test names, -k PATTERN, -v); -h, --help: this text, and nothing run")
-        sys.exit(0)
-    unittest.main(verbosity=2)
+    harness.script_main()

@@ -79,7 +79,7 @@ from .xclient import (DESKTOP, X_ERRORS, FrameCounter, MapWatcher, connect, mode
 from .xserver import SCREEN, TwoHeads, WestonXwayland, Window, XServer, end_all, row_bands, start_server
 
 __all__ = [
-    "BINARY", "OUTPUT_DIR", "main",
+    "BINARY", "OUTPUT_DIR", "main", "script_main",
     "DaemonLog", "XScreenSaverDaemon", "savers_of",
     "DEFAULT_TIMEOUT", "LOCK_NAME", "TOOL_TIMEOUT", "Closing", "Program", "descriptor", "ended", "environment_of",
     "lock_files_of", "parse_stat", "process_state", "same_file", "stat_fields", "stop", "wait_until",
@@ -140,3 +140,18 @@ def main():
     if result.testsRun == 0 and not result.skipped:
         sys.exit(f"{script}: no test matches {' '.join(sys.argv[3:])!r}")
     sys.exit(0)
+
+
+SCRIPT_USAGE = "usage: {script} [TEST ... | -k PATTERN]"
+SCRIPT_OPTIONS = "options: unittest's (test names, -k PATTERN, -v); -h, --help: this text, and nothing run"
+
+
+def script_main():
+    """Runs the calling script's tests where they need no saver binary (the
+    tests of the project's scripts): what unittest takes, and -h and --help
+    answered without running anything."""
+    script = sys.argv[0]
+    if sys.argv[1:2] in (["-h"], ["--help"]):
+        print(help_text(script, sys.modules["__main__"].__doc__, SCRIPT_USAGE, SCRIPT_OPTIONS))
+        sys.exit(0)
+    unittest.main(verbosity=2)
