@@ -28,7 +28,7 @@ void Fill(float (&colour)[4], float red, float green, float blue, float alpha) {
 // The saver's OpenGL state for the whole run: blending by alpha, a depth test
 // that passes on equal depth, flat shading, the perspective and the lights.
 void SetUpScene(int width, int height) {
-  tovarin::glutInitDisplayMode(tovarin::kGlutDouble);
+  tovarin::glutInitDisplayMode(tovarin::GLUT_DOUBLE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthFunc(GL_LEQUAL);

@@ -4,8 +4,9 @@
 Starts the counted saver (tovarin_bench_counted), the real saver (tovarin),
 the baseline (tovarin_bench_baseline), for the start-up figures a bare Xlib
 and GLX program that clears and swaps once (tovarin_bench_bare_glx), and for
-the memory figures the same bare program drawing the saver's scene
-(tovarin_bench_bare_glx_scene), and for the start XScreenSaver's display
+the CPU, memory and connection figures the same bare program drawing the
+saver's scene (tovarin_bench_bare_glx_scene) on the saver's visual, and on the
+visual with the deepest depth buffer that the saver took before, and for the start XScreenSaver's display
 modes superquadrics, morph3d and gears (their first swap through GLX or EGL
 reported by a preloaded library, tovarin_bench_swap_shim), each under a
 private Xvfb with Mesa's

@@ -19,8 +19,9 @@
 namespace tovarin {
 
 // GLUT's display-mode bits that the saver declares: double-buffered RGBA
-// (RGBA is 0).
-inline constexpr unsigned int kGlutDouble = 2;
+// (RGBA is 0), GLUT's own name and value. A file that also includes a GLUT
+// library's header (which makes the name a macro) includes this one first.
+inline constexpr unsigned int GLUT_DOUBLE = 2;
 
 // Declares the display mode of GLUT windows to come. The saver makes no GLUT
 // window, so the mode governs nothing that it draws (its surface comes from

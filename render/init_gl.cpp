@@ -18,7 +18,7 @@ constexpr const char* kNoPixelFormatMessage = "ChoosePixelFormat 失敗！";
 // have no surface at all.
 bool Form1::InitGL() {
   platform_.SetScaleModePixels();
-  glutInitDisplayMode(kGlutDouble);
+  glutInitDisplayMode(GLUT_DOUBLE);
 
   const PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
   const int pixelFormat = platform_.ChoosePixelFormat(platform_.GetDC(), pfd);

@@ -2,6 +2,7 @@
 // against the frames drawn with freeglut's shapes (linked into this program
 // alone), pixel for pixel over the first passes of the animation; each
 // shape's geometry; and the OpenGL state that a shape leaves behind.
+// The saver's shapes' header first: freeglut's makes GLUT_DOUBLE a macro.
 #include "render/glut_shapes.h"
 
 #include <GL/freeglut.h>

@@ -332,7 +332,7 @@ TEST_F(RenderTest, InitGLRequestsTheSurfaceAndSetsTheBaseState) {
   EXPECT_EQ(fake.calls, expected);
   ASSERT_EQ(modes.size(), expected.size());
   EXPECT_EQ(modes[0], 0u) << "declared before the coordinate unit";
-  EXPECT_EQ(modes[1], kGlutDouble) << "not declared before the surface";
+  EXPECT_EQ(modes[1], GLUT_DOUBLE) << "not declared before the surface";
   EXPECT_EQ(GlutInitDisplayMode(), 2u);
   EXPECT_TRUE(fake.messages.empty());
   ASSERT_TRUE(fake.chosenRequest.has_value());
