@@ -89,7 +89,7 @@ class Win32Platform final : public Platform {
   ForegroundWatch foreground_;       // its hold on the foreground
   std::vector<WindowEvent> events_;  // translated, not yet handed out
   std::size_t nextEvent_ = 0;
-  ContextTable contexts_;  // the system's contexts behind their handles
+  ContextTable contexts_;   // the system's contexts behind their handles
   bool fineTimer_ = false;  // the system's timer raised to 1 ms for Sleep
 };
 
