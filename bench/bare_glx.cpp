@@ -15,8 +15,9 @@
 // The visual is the saver's: the first of the screen's true-colour visuals
 // that matches the saver's pixel-format request exactly (RGBA,
 // double-buffered, 8 bits a colour channel, a 16-bit depth buffer, and no
-// stencil, accumulation, auxiliary or multisample buffer), else GLX's choice
-// for at least those sizes. With TOVARIN_BENCH_DEEPEST_DEPTH=1 it is GLX's
+// alpha, stencil, accumulation, auxiliary or multisample buffer; the first
+// with alpha where every other one has it), else GLX's choice for at least
+// those sizes. With TOVARIN_BENCH_DEEPEST_DEPTH=1 it is GLX's
 // choice always, which lists the deepest depth buffer first: the visual the
 // saver took before it asked for an exact match.
 #include <GL/gl.h>
@@ -64,8 +65,9 @@ XVisualInfo* ExactVisual(Display* display, int screen) {
   wanted.c_class = TrueColor;
   int count = 0;
   XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask | VisualClassMask, &wanted, &count);
-  XVisualInfo* found = nullptr;
-  for (int i = 0; i < count && found == nullptr; ++i) {
+  VisualID exact = 0;
+  VisualID withAlpha = 0;
+  for (int i = 0; i < count && exact == 0; ++i) {
     XVisualInfo* v = &visuals[i];
     const int want[][2] = {
         {GLX_USE_GL, 1},           {GLX_RGBA, 1},
@@ -81,13 +83,18 @@ XVisualInfo* ExactVisual(Display* display, int screen) {
     for (const auto& [attribute, value] : want)
       matches = matches && Attribute(display, v, attribute) == value;
     if (!matches) continue;
-    XVisualInfo byId{};
-    byId.visualid = v->visualid;
-    int one = 0;
-    found = XGetVisualInfo(display, VisualIDMask, &byId, &one);
+    if (Attribute(display, v, GLX_ALPHA_SIZE) == 0) {
+      exact = v->visualid;
+    } else if (withAlpha == 0) {
+      withAlpha = v->visualid;
+    }
   }
   if (visuals != nullptr) XFree(visuals);
-  return found;
+  XVisualInfo byId{};
+  byId.visualid = exact != 0 ? exact : withAlpha;
+  if (byId.visualid == 0) return nullptr;
+  int one = 0;
+  return XGetVisualInfo(display, VisualIDMask, &byId, &one);
 }
 
 #if TOVARIN_BARE_GLX_SCENE

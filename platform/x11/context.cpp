@@ -52,6 +52,7 @@ std::vector<VisualConfig> DescribeVisuals(Display* display, int screen) {
       c.red = VisualAttribute(display, v, GLX_RED_SIZE);
       c.green = VisualAttribute(display, v, GLX_GREEN_SIZE);
       c.blue = VisualAttribute(display, v, GLX_BLUE_SIZE);
+      c.alpha = VisualAttribute(display, v, GLX_ALPHA_SIZE);
       c.depth = VisualAttribute(display, v, GLX_DEPTH_SIZE);
       c.stencil = VisualAttribute(display, v, GLX_STENCIL_SIZE);
       c.accumulation = VisualAttribute(display, v, GLX_ACCUM_RED_SIZE) +
@@ -97,14 +98,19 @@ std::optional<std::uint32_t> ExactVisual(std::span<const VisualConfig> visuals,
   if (pfd.iPixelType != PFD_TYPE_RGBA || pfd.cColorBits % 3 != 0) return std::nullopt;
   const int channel = pfd.cColorBits / 3;
   const bool doubleBuffer = (pfd.dwFlags & PFD_DOUBLEBUFFER) != 0;
+  const auto matches = [&](const VisualConfig& v) {
+    return v.trueColour && v.openGl && v.rgba && v.doubleBuffer == doubleBuffer && !v.stereo &&
+           v.level == 0 && v.red == channel && v.green == channel && v.blue == channel &&
+           v.depth == pfd.cDepthBits && v.stencil == 0 && v.accumulation == 0 && v.auxBuffers == 0 &&
+           v.sampleBuffers == 0;
+  };
+  std::optional<std::uint32_t> withAlpha;
   for (const VisualConfig& v : visuals) {
-    if (v.trueColour && v.openGl && v.rgba && v.doubleBuffer == doubleBuffer && !v.stereo && v.level == 0 &&
-        v.red == channel && v.green == channel && v.blue == channel && v.depth == pfd.cDepthBits &&
-        v.stencil == 0 && v.accumulation == 0 && v.auxBuffers == 0 && v.sampleBuffers == 0) {
-      return v.visualId;
-    }
+    if (!matches(v)) continue;
+    if (v.alpha == 0) return v.visualId;
+    if (!withAlpha) withAlpha = v.visualId;
   }
-  return std::nullopt;
+  return withAlpha;
 }
 
 // The request itself first, then GLX's choice for at least its sizes, then

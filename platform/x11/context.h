@@ -51,6 +51,7 @@ struct VisualConfig {
   bool stereo = false;
   int level = 0;  // 0: the main plane
   int red = 0, green = 0, blue = 0;
+  int alpha = 0;
   int depth = 0;
   int stencil = 0;
   int accumulation = 0;  // the four channels' bits together
@@ -61,9 +62,10 @@ struct VisualConfig {
 // The first of the visuals (in the server's order) that is the RGBA request
 // itself: true colour, double-buffered as asked, in the main plane and not
 // stereo, each colour channel a third of the colour bits, exactly the depth
-// bits asked for, and no stencil, accumulation, auxiliary or multisample
-// buffer, since the request asks for none (alpha, which it leaves open, may
-// be anything). None for a colour-index request or where no visual is one.
+// bits asked for, and no alpha channel, stencil, accumulation, auxiliary or
+// multisample buffer, since the request asks for none; where every such
+// visual has an alpha channel, the first of those. None for a colour-index
+// request or where no visual is one.
 std::optional<std::uint32_t> ExactVisual(std::span<const VisualConfig> visuals,
                                          const PIXELFORMATDESCRIPTOR& pfd);
 

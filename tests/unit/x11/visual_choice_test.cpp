@@ -41,6 +41,13 @@ TEST(ExactVisual, TheRequestItselfInTheServersOrder) {
   const Case cases[] = {
       {"deeper buffers listed first", {Plain(0x21, 24), Plain(0x30, 32), Plain(0x391, 16)}, 0x391},
       {"the first of two", {Plain(0x391, 16), Plain(0x393, 16)}, 0x391},
+      {"no alpha before alpha",
+       {Unlike(0x391, [](VisualConfig& v) { v.alpha = 8; }), Plain(0x3bd, 16), Plain(0x3bf, 16)},
+       0x3bd},
+      {"alpha where every one has it",
+       {Plain(0x21, 24), Unlike(0x391, [](VisualConfig& v) { v.alpha = 8; }),
+        Unlike(0x393, [](VisualConfig& v) { v.alpha = 8; })},
+       0x391},
       {"none with 16 bits", {Plain(0x21, 24), Plain(0x30, 32)}, std::nullopt},
       {"no visuals", {}, std::nullopt},
       {"a stencil buffer", {Unlike(1, [](VisualConfig& v) { v.stencil = 8; }), Plain(2, 16)}, 2},
