@@ -1,12 +1,11 @@
 // The benchmarks' baseline: the smallest program of our own that shows the
 // saver's scene as the saver does. Plain SDL2 for the window, the same
-// OpenGL, GLU and GLUT calls in the same order, the same state update (from
+// OpenGL and GLU calls and GLUT shapes in the same order, the same state update (from
 // tovarin_motion) and the same 50 ms pacing: take a reading, advance, draw
 // and swap, take a reading, sleep the rest. No platform layer, no dispatch,
 // no previous-instance test, no pointer rule. Any key ends it. Its swaps are
 // counted the way the counted saver counts them, into the report that
 // TOVARIN_BENCH_REPORT names.
-#include <GL/freeglut.h>
 #include <SDL.h>
 #include <unistd.h>
 
@@ -47,7 +46,7 @@ void HandleEvents(const tovarin::SwapRecorder& recorder, SDL_GLContext context) 
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
+int main() {
   tovarin::SwapRecorder recorder(std::getenv(tovarin::kBenchReportVariable));
   // The saver's own choice of rasteriser threads, so that both draw alike;
   // the drivers' shader disk caches stay on, as the saver has them.
@@ -69,11 +68,6 @@ int main(int /*argc*/, char** argv) {
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (context == nullptr) Fail("cannot create an OpenGL context");
   SDL_ShowCursor(SDL_DISABLE);
-
-  // GLUT draws its shapes once it is initialised; it opens no window here.
-  int glutArgc = 1;
-  char* glutArgv[] = {argv[0], nullptr};
-  glutInit(&glutArgc, glutArgv);
 
   int width = 0;
   int height = 0;

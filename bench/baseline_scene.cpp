@@ -1,14 +1,14 @@
-// The baseline's copy of the saver's scene: the same OpenGL, GLU and GLUT
-// calls in the same order, written out here rather than taken from the
-// saver, so that the baseline measures the drawing alone. A test holds the
-// two to the same calls.
+// The baseline's copy of the saver's scene: the same OpenGL and GLU calls in
+// the same order, with the saver's own GLUT shapes (render/glut_shapes.h),
+// written out here rather than taken from the saver, so that the baseline
+// measures the drawing alone. A test holds the two to the same calls.
 #include "bench/baseline_scene.h"
 
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include "animation/state_update.h"
+#include "render/glut_shapes.h"
 #include "render/scene_arguments.h"
 
 namespace tovarin::baseline {
@@ -28,7 +28,7 @@ void Fill(float (&colour)[4], float red, float green, float blue, float alpha) {
 // The saver's OpenGL state for the whole run: blending by alpha, a depth test
 // that passes on equal depth, flat shading, the perspective and the lights.
 void SetUpScene(int width, int height) {
-  glutInitDisplayMode(GLUT_DOUBLE);
+  tovarin::glutInitDisplayMode(tovarin::GLUT_DOUBLE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthFunc(GL_LEQUAL);

@@ -40,8 +40,6 @@ class CountingPlatform final : public Platform {
   bool SwapBuffers(HDC hdc) override;
   std::uint32_t timeGetTime() override { return inner_.timeGetTime(); }
   void Sleep(std::uint32_t milliseconds) override { inner_.Sleep(milliseconds); }
-  bool GlutDisplayOpens() override { return inner_.GlutDisplayOpens(); }
-  bool GlutInitOnOwnThread() override { return inner_.GlutInitOnOwnThread(); }
 
  private:
   Platform& inner_;

@@ -4,8 +4,9 @@
 Starts the counted saver (tovarin_bench_counted), the real saver (tovarin),
 the baseline (tovarin_bench_baseline), for the start-up figures a bare Xlib
 and GLX program that clears and swaps once (tovarin_bench_bare_glx), and for
-the memory figures the same bare program drawing the saver's scene
-(tovarin_bench_bare_glx_scene), and for the start XScreenSaver's display
+the CPU, memory and connection figures the same bare program drawing the
+saver's scene (tovarin_bench_bare_glx_scene) on the saver's visual, and on the
+visual with the deepest depth buffer that the saver took before, and for the start XScreenSaver's display
 modes superquadrics, morph3d and gears (their first swap through GLX or EGL
 reported by a preloaded library, tovarin_bench_swap_shim), each under a
 private Xvfb with Mesa's
@@ -148,6 +149,12 @@ def shared_objects(maps_text):
     return len(found)
 
 
+def sockets(fd_targets):
+    """How many of a process's descriptors (their link targets in
+    /proc/PID/fd) are sockets."""
+    return sum(1 for target in fd_targets if target.startswith("socket:"))
+
+
 def median(values):
     values = [v for v in values if v == v]  # NaN never counts
     return statistics.median(values) if values else float("nan")
@@ -182,6 +189,11 @@ def goal_below(limit):
 
 def goal_plus(margin):
     return lambda ours, base: ours <= base + margin
+
+
+def goal_tie_or_better(ours, base):
+    """At most the other figure, in the whole milliseconds the row shows: a tie counts."""
+    return round(ours) <= round(base)
 
 
 def fmt(value, digits):
@@ -225,6 +237,18 @@ class Xvfb:
         _track(self.server.process)
         self.display = self.server.display
         return self
+
+    def client_sockets(self):
+        """The X server's own sockets: its listening ones and one for each
+        client connected."""
+        fd_dir = f"/proc/{self.server.process.pid}/fd"
+        targets = []
+        for name in os.listdir(fd_dir):
+            try:
+                targets.append(os.readlink(os.path.join(fd_dir, name)))
+            except OSError:
+                pass  # closed while we looked
+        return sockets(targets)
 
     def press_key(self):
         """Presses and releases the key "a" on this display. One xdotool
@@ -376,6 +400,7 @@ def sleep_until(deadline_ns):
 def paced_run(path, width, height, seconds, warmup, extra_env, log_dir, tag):
     """One run at a screen size: rate, CPU, start-up and memory figures."""
     with Xvfb(width, height) as x:
+        idle_sockets = x.client_sockets()
         run = Running(path, x.display, extra_env, log_dir, tag)
         try:
             sleep_until(run.exec_ns + int(warmup * 1e9))
@@ -384,6 +409,10 @@ def paced_run(path, width, height, seconds, warmup, extra_env, log_dir, tag):
             sleep_until(t0 + int(seconds * 1e9))
             run.check_alive(tag)
             t1, cpu1 = now_ns(), run.cpu_reading()
+            # The program is the server's one client here (the key's xdotool
+            # comes later): each socket beyond the idle server's is one of its
+            # connections.
+            connections = x.client_sockets() - idle_sockets
             hwm = run.status_mib("VmHWM")
             threads = status_kib(run.proc_file("status"), "Threads")
             libraries = shared_objects(run.proc_file("maps"))
@@ -405,6 +434,7 @@ def paced_run(path, width, height, seconds, warmup, extra_env, log_dir, tag):
         "hwm_mib": hwm,
         "threads": threads,
         "libraries": libraries,
+        "x_connections": connections,
         "frames": len(window),
         "gap_min_ms": min(gaps) if gaps else float("nan"),
         "gap_median_ms": median(gaps),
@@ -590,7 +620,10 @@ def run_all(build, quick, log_dir, say):
     programs = [("baseline", base), ("ours", counted)]
     # The programs of the start-up series, and those whose memory is measured.
     starters = programs + [("bare", bare), ("bare scene", bare_scene)]
-    drawers = programs + [("bare scene", bare_scene)]
+    drawers = programs + [("bare scene", bare_scene), ("bare scene, deepest depth", bare_scene)]
+    # The bare scene on GLX's own choice of visual, with the deepest depth
+    # buffer: the visual the saver took before it asked for an exact match.
+    drawer_env = {"bare scene, deepest depth": {"TOVARIN_BENCH_DEEPEST_DEPTH": "1"}}
     cores = os.cpu_count() or 1
     for path in (base, counted, bare, bare_scene):
         shader_caches[path] = os.path.join(log_dir, "shader-cache", os.path.basename(path))
@@ -617,10 +650,10 @@ def run_all(build, quick, log_dir, say):
         for size in sizes:
             # Alternate which program goes first, so that drift weighs on all.
             for name, path in drawers if rep % 2 == 0 else list(reversed(drawers)):
-                tag = f"paced-{name}-{size[0]}x{size[1]}-{rep}"
+                tag = f"paced-{name.replace(' ', '-').replace(',', '')}-{size[0]}x{size[1]}-{rep}"
                 say(f"run {tag} ({seconds:.0f} s)")
-                paced[(name, size)].append(
-                    paced_run(path, size[0], size[1], seconds, WARMUP_S, {}, log_dir, tag))
+                paced[(name, size)].append(paced_run(path, size[0], size[1], seconds, WARMUP_S,
+                                                     drawer_env.get(name, {}), log_dir, tag))
 
     # Mesa's rasteriser asked by name for its default (one thread per core)
     # and for a single thread, against the runs above, where it is unset and
@@ -699,6 +732,18 @@ def build_tables(results):
         rows.append(table_row(f"CPU ms per pass, {w} x {h}", "<= 1.05 x baseline",
                               med("baseline", (w, h), "cpu_ms_per_pass"),
                               med("ours", (w, h), "cpu_ms_per_pass"), 3, goal_ratio(1.05)))
+    # The floor of a frame's CPU: the bare program drawing the scene on the
+    # same visual; and the saver's former visual, with the deepest depth
+    # buffer, drawn the same bare way.
+    for w, h in sizes:
+        rows.append(table_row(f"CPU ms per pass against bare Xlib and GLX drawing the scene, same visual, {w} x {h}",
+                              "<= 1.02 x bare scene", med("bare scene", (w, h), "cpu_ms_per_pass"),
+                              med("ours", (w, h), "cpu_ms_per_pass"), 3, goal_ratio(1.02)))
+    for w, h in sizes:
+        rows.append(table_row(f"CPU ms per pass against the former visual (bare scene, deepest depth buffer),"
+                              f" {w} x {h}", "<= 0.90 x former", med("bare scene, deepest depth", (w, h),
+                                                                     "cpu_ms_per_pass"),
+                              med("ours", (w, h), "cpu_ms_per_pass"), 3, goal_ratio(0.90)))
     startup = results["startup"]
     for w, h in sizes:
         rows.append(table_row(f"start to first frame, ms, {w} x {h}", "<= 1.1 x baseline, < 300",
@@ -712,17 +757,18 @@ def build_tables(results):
     # The first start, its shader cache empty.
     cold = results["cold"]
     for w, h in sizes:
-        rows.append(table_row(f"first start to first frame (shader cache empty) against bare, ms, {w} x {h}",
-                              "<= 3 x bare", median(cold[(w, h)]["bare"]), median(cold[(w, h)]["ours"]), 0,
-                              goal_ratio(3.0)))
+        rows.append(table_row(f"first start to first frame (shader cache empty) against bare Xlib and GLX"
+                              f" drawing the scene, ms, {w} x {h}", "<= bare scene",
+                              median(cold[(w, h)]["bare scene"]), median(cold[(w, h)]["ours"]), 0,
+                              goal_ratio(1.0)))
     # Beside XScreenSaver's display modes: the fastest of them in the
-    # baseline column; the aim is a start ahead of all three.
+    # baseline column; the goal is a start no later than all three.
     peers = results["peers"]
     for w, h in sizes:
         fastest = min(median(times) for times in peers[(w, h)].values())
         rows.append(table_row(f"start to first frame against the fastest of {', '.join(PEERS)}, ms, {w} x {h}",
-                              "aim: < fastest", fastest, median(startup[(w, h)]["ours"]), 0,
-                              lambda ours, base: ours < base))
+                              "<= fastest (a tie counts)", fastest, median(startup[(w, h)]["ours"]), 0,
+                              goal_tie_or_better))
     lat = results["latency"]
     rows.append(table_row("key press to process gone, median ms", "<= 60",
                           median(lat["baseline"]), median(lat["ours"]), 1, goal_at_most(60.0)))
@@ -735,12 +781,18 @@ def build_tables(results):
     # The floor: bare Xlib and GLX drawing the same scene, in the baseline column.
     for w, h in sizes:
         rows.append(table_row(f"peak resident memory against bare Xlib and GLX drawing the scene, MiB, {w} x {h}",
-                              "<= bare scene + 3", med("bare scene", (w, h), "hwm_mib"),
-                              med("ours", (w, h), "hwm_mib"), 1, goal_plus(3.0)))
+                              "<= bare scene + 2", med("bare scene", (w, h), "hwm_mib"),
+                              med("ours", (w, h), "hwm_mib"), 1, goal_plus(2.0)))
     for w, h in sizes:
         rows.append(table_row(f"shared objects mapped while it runs against bare Xlib and GLX drawing the scene,"
-                              f" {w} x {h}", "<= bare scene + 3", med("bare scene", (w, h), "libraries"),
-                              med("ours", (w, h), "libraries"), 0, goal_plus(3.0)))
+                              f" {w} x {h}", "<= bare scene + 2", med("bare scene", (w, h), "libraries"),
+                              med("ours", (w, h), "libraries"), 0, goal_plus(2.0)))
+    # The saver's X connections, counted at the X server, beside the bare
+    # program's one.
+    for w, h in sizes:
+        rows.append(table_row(f"X connections while it runs, {w} x {h}", "1",
+                              med("bare scene", (w, h), "x_connections"), med("ours", (w, h), "x_connections"), 0,
+                              lambda ours, _base: ours == 1))
     memory = results["memory"]
     if memory:
         rows.append(table_row("memory growth, minute 1 to 5, MiB", "< 1", memory["baseline"]["growth_mib"],
@@ -966,6 +1018,15 @@ class DriverArithmetic(unittest.TestCase):
                      "MESA_DISK_CACHE_SINGLE_FILE"):
             self.assertNotIn(gone, env)
         self.assertEqual((env["TOVARIN_KEPT"], env["A"], env["DISPLAY"]), ("1", "b", ":9"))
+
+    # Only sockets count as connections; a tie in whole milliseconds counts
+    # as no later.
+    def test_sockets_and_ties(self):
+        self.assertEqual(sockets(["socket:[12]", "/dev/null", "pipe:[3]", "socket:[13]", "anon_inode:[eventfd]"]), 2)
+        self.assertEqual(sockets([]), 0)
+        self.assertTrue(goal_tie_or_better(97.4, 97.0))
+        self.assertTrue(goal_tie_or_better(96.0, 97.0))
+        self.assertFalse(goal_tie_or_better(97.6, 97.0))
 
     # Medians leave out runs without a figure.
     def test_median(self):

@@ -145,21 +145,6 @@ class Platform {
   virtual std::uint32_t timeGetTime() = 0;
   // Waits at least the given number of milliseconds, without spinning.
   virtual void Sleep(std::uint32_t milliseconds) = 0;
-
-  // --- GLUT's display ---------------------------------------------------
-  // True when glutInit will find the display that it opens by itself:
-  // where it cannot, freeglut ends the process inside glutInit, so GLUT is
-  // then left alone and its shapes are not drawn.
-  virtual bool GlutDisplayOpens() = 0;
-  // True where glutInit may run on a thread of its own while the window's
-  // pixel format is chosen and its context made and bound: where it opens a
-  // display connection of its own and sets up OpenGL for it (X11), which
-  // takes tens of milliseconds that would otherwise come before the first
-  // frame. A platform that says so has set OpenGL up for the window's own
-  // display when it made the window, so that GLUT's set-up is the second.
-  // Where it is true, GLUT's display is asked about before the pixel format
-  // is chosen.
-  virtual bool GlutInitOnOwnThread() = 0;
 };
 
 }  // namespace tovarin
@@ -188,6 +173,4 @@ class Platform {
   bool wglDeleteContext(HGLRC hglrc) override;                                         \
   bool SwapBuffers(HDC hdc) override;                                                  \
   std::uint32_t timeGetTime() override;                                                \
-  void Sleep(std::uint32_t milliseconds) override;                                     \
-  bool GlutDisplayOpens() override;                                                    \
-  bool GlutInitOnOwnThread() override;
+  void Sleep(std::uint32_t milliseconds) override;

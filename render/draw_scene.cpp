@@ -1,4 +1,3 @@
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 
 #include "render/glut_shapes.h"
@@ -16,9 +15,6 @@ void Form1::DrawScene() {
   if (!platform_.SurfaceVisible()) return;
   Colour4 colour{};
   float shininess = 0;
-  // Without GLUT (no context was current at set-up) the frame draws no
-  // shapes, since GLUT would end the process; everything else still runs.
-  const bool shapes = GlutShapesReady();
 
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_MODELVIEW);
@@ -34,7 +30,7 @@ void Form1::DrawScene() {
   glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
   SetColour4(colour, 1.0f, 0.0f, 0.0f, 1.0f);
   glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, &colour[0]);
-  if (shapes) glutWireCube(WireCubeEdge(Pulse));
+  glutWireCube(WireCubeEdge(Pulse));
 
   // The solid cube, squashed along the model's X axis by the pulse.
   SetColour4(colour, 0.2f, 0.9f, 0.2f, 1.0f);
@@ -45,7 +41,7 @@ void Form1::DrawScene() {
   glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
   glPushMatrix();
   glScalef(SolidCubeSquash(Pulse), 1.0f, 1.0f);
-  if (shapes) glutSolidCube(kSolidCubeEdge);
+  glutSolidCube(kSolidCubeEdge);
   glPopMatrix();
 
   // The two spheres either side of the centre, growing with the pulse; the
@@ -57,9 +53,9 @@ void Form1::DrawScene() {
   shininess = 10.0f;
   glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
   glTranslatef(kSphereOffset, 0.0f, 0.0f);
-  if (shapes) glutSolidSphere(SphereRadius(Pulse), kSphereSlices, kSphereStacks);
+  glutSolidSphere(SphereRadius(Pulse), kSphereSlices, kSphereStacks);
   glTranslatef(-2.0f * kSphereOffset, 0.0f, 0.0f);
-  if (shapes) glutSolidSphere(SphereRadius(Pulse), kSphereSlices, kSphereStacks);
+  glutSolidSphere(SphereRadius(Pulse), kSphereSlices, kSphereStacks);
   glTranslatef(kSphereOffset, 0.0f, 0.0f);
 
   // The translucent octahedron, drawn last over the opaque shapes, enlarged
@@ -73,7 +69,7 @@ void Form1::DrawScene() {
   glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
   glPushMatrix();
   glRotatef(OctahedronSpin(FrameCount), 0.0f, 0.0f, 1.0f);
-  if (shapes) glutSolidOctahedron();
+  glutSolidOctahedron();
   glPopMatrix();
 
   platform_.SwapBuffers(platform_.GetDC());

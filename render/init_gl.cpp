@@ -1,4 +1,3 @@
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 
 #include "render/glut_shapes.h"
@@ -20,14 +19,10 @@ constexpr const char* kNoPixelFormatMessage = "ChoosePixelFormat 失敗！";
 bool Form1::InitGL() {
   platform_.SetScaleModePixels();
   glutInitDisplayMode(GLUT_DOUBLE);
-  // Where the platform lets it, GLUT is set up on a thread of its own from
-  // here on, beside the surface's set-up below.
-  GlutSetUp glut(platform_);
 
   const PIXELFORMATDESCRIPTOR pfd = SaverPixelFormatRequest();
   const int pixelFormat = platform_.ChoosePixelFormat(platform_.GetDC(), pfd);
   if (pixelFormat == 0) {
-    glut.Wait();
     platform_.MsgBox(kNoPixelFormatMessage);
     return false;
   }
@@ -35,13 +30,8 @@ bool Form1::InitGL() {
   hRC = platform_.wglCreateContext(platform_.GetDC());
   platform_.wglMakeCurrent(platform_.GetDC(), *hRC);
 
-  // GLUT is ready from here on where it can be. Set up here, it stays
-  // uninitialised without a context (hRC is 0), and the frames draw no
-  // shapes; set up on its own thread, it was readied while the context was
-  // being made, and its shapes then draw nothing. The GL calls below change
-  // nothing without a context either.
-  glut.Finish();
-
+  // Without a context (hRC is 0) the calls below, like every frame's, change
+  // nothing.
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthFunc(GL_LEQUAL);

@@ -1,5 +1,5 @@
 // The benchmarks' baseline program draws its own copy of the saver's scene.
-// These tests hold the copy to the saver: the same OpenGL, GLU and GLUT calls,
+// These tests hold the copy to the saver: the same OpenGL and GLU calls,
 // argument by argument, for the set-up and for frames along a real run, so
 // that a change to either shows here before it skews a benchmark figure.
 #include "bench/baseline_scene.h"
@@ -37,25 +37,16 @@ class BaselineSceneTest : public GlContextTest {
   }
 };
 
-// The GLUT start-up call is made once a process, at different moments in the
-// two programs (the saver inside InitGL, the baseline before its set-up), and
-// it sets up no drawing state: the comparison leaves it out.
-std::vector<GlCall> WithoutGlutInit(std::vector<GlCall> calls) {
-  std::erase_if(calls, [](const GlCall& call) { return call.name == "glutInit"; });
-  return calls;
-}
-
 // The state the saver sets for the whole run (surface, projection, lights) is
 // the state the baseline sets, call for call.
 TEST_F(BaselineSceneTest, SetUpMakesTheSaversCalls) {
   Form1 form(fake);
-  const std::vector<GlCall> saver = WithoutGlutInit(Calls([&] {
+  const std::vector<GlCall> saver = Calls([&] {
     ASSERT_TRUE(form.InitGL());
     form.SetupView(kFieldOfView, AspectRatio(fake.width, fake.height), kNearPlane, kFarPlane);
     form.SetupLights();
-  }));
-  const std::vector<GlCall> baseline =
-      WithoutGlutInit(Calls([&] { baseline::SetUpScene(drawableWidth, drawableHeight); }));
+  });
+  const std::vector<GlCall> baseline = Calls([&] { baseline::SetUpScene(drawableWidth, drawableHeight); });
   ASSERT_FALSE(saver.empty());
   EXPECT_EQ(baseline, saver);
 }

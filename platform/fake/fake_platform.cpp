@@ -168,14 +168,6 @@ void FakePlatform::Sleep(std::uint32_t milliseconds) {
 // reading of the window's size.
 SurfacePoint FakePlatform::ClientOrigin() { return origin; }
 
-// The scripted answer; GLUT itself then opens the test's own display.
-bool FakePlatform::GlutDisplayOpens() {
-  Record("GlutDisplayOpens");
-  return glutDisplayOpens;
-}
-
-bool FakePlatform::GlutInitOnOwnThread() { return glutInitOnOwnThread; }
-
 bool FakePlatform::SurfaceVisible() { return surfaceVisible; }
 
 }  // namespace tovarin

@@ -11,8 +11,6 @@
 //  - pump: a script of messages, with "queue empty" marks between pumps
 //  - pixel format and context: scripted results, recorded with arguments
 //  - timer and sleep: virtual; Sleep advances the clock by what it asked for
-//  - GLUT's display: a scripted answer; glutInit on a thread of its own
-//    where the test says so (not recorded: it is how the platform works)
 //
 // Not supported: drawing. The fake has no window and no OpenGL of its own;
 // the tests that render make a real context themselves (gl_fixture.h).
@@ -43,12 +41,8 @@ class FakePlatform : public Platform {
   HDC dc = 0x44C;
   int pixelFormat = 1;           // ChoosePixelFormat's answer; 0 = none
   HGLRC contextToCreate = 0x10;  // wglCreateContext's answer; 0 = failure
-  bool glutDisplayOpens = true;  // GlutDisplayOpens' answer
-  // GlutInitOnOwnThread's answer. It tells how the platform works, not
-  // what it did, so it is not recorded among the calls.
-  bool glutInitOnOwnThread = false;
   // SurfaceVisible's answer. It tells what the platform sees, not what the
-  // program did, so it is not recorded among the calls either.
+  // program did, so it is not recorded among the calls.
   bool surfaceVisible = true;
   // Readings that timeGetTime returns first, in order; once they are used
   // up it returns the virtual clock `now`.

@@ -15,10 +15,10 @@ namespace tovarin {
 namespace {
 
 // The families of variables that the OpenGL stack reads for debugging,
-// tracing, dumping and logging: freeglut's own, Mesa's, Gallium's and its
-// drivers' (llvmpipe, softpipe), and the shader compilers'.
+// tracing, dumping and logging: Mesa's, Gallium's and its drivers'
+// (llvmpipe, softpipe), and the shader compilers'.
 constexpr std::string_view kWritingPrefixes[] = {
-    "GLUT_", "MESA_", "GALLIUM_", "GALLIVM_", "LP_", "SOFTPIPE_", "LIBGL_", "NIR_", "TGSI_", "ST_DEBUG",
+    "MESA_", "GALLIUM_", "GALLIVM_", "LP_", "SOFTPIPE_", "LIBGL_", "NIR_", "TGSI_", "ST_DEBUG",
 };
 
 }  // namespace

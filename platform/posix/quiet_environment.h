@@ -1,13 +1,10 @@
 // Keeping the libraries under the saver from writing: whatever the user's
 // environment holds, the saver opens no file for writing and prints nothing
-// on standard output. The libraries below it (GLUT, Mesa and the other
-// OpenGL drivers, D-Bus through SDL) read variables of their own that make
-// them write files or print; each is named here with what it does.
+// on standard output. The libraries below it (Mesa and the other OpenGL
+// drivers, D-Bus through SDL) read variables of their own that make them
+// write files or print; each is named here with what it does.
 //
 // Checklist:
-//  - freeglut: every GLUT_ variable goes (GLUT_DIALS_SERIAL opens a serial
-//    device for reading and writing and writes to it, GLUT_FPS reports
-//    frame rates); DISPLAY and HOME, the only others it reads, stay
 //  - Mesa: the variables of its debugging, tracing and logging families go
 //    (MESA_LOG_FILE, GALLIUM_TRACE, GALLIUM_DDEBUG and the like write files,
 //    MESA_GLSL=dump prints); the ones that choose a driver stay
@@ -67,7 +64,7 @@ bool IsWritingVariable(std::string_view name);
 
 // Takes out every writing variable, turns the message bus off, and sends
 // standard output to standard error.
-// Called once, before SDL, OpenGL or GLUT is loaded; the program's threads
+// Called once, before SDL or OpenGL is loaded; the program's threads
 // have not started yet, so changing the environment is safe.
 void QuietEnvironment();
 

@@ -225,11 +225,6 @@ std::uint32_t WaylandPlatform::timeGetTime() { return MonotonicMilliseconds(); }
 
 void WaylandPlatform::Sleep(std::uint32_t milliseconds) { SleepMilliseconds(milliseconds); }
 
-// GLUT would open an X display of its own: not on Wayland.
-bool WaylandPlatform::GlutDisplayOpens() { return false; }
-
-bool WaylandPlatform::GlutInitOnOwnThread() { return false; }
-
 void WaylandPlatform::Connect() {
   if (display_ != nullptr) return;
   // Nothing below writes a file or prints on standard output.

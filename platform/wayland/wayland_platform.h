@@ -35,9 +35,8 @@
 //    does not answer while the surfaces are set up (5 s): one line, exit
 //    code 1, the lock file removed; libwayland's own messages are silenced
 //  - timer and sleep: the monotonic clock (clock.h)
-//  - GLUT's display: none; no X connection is ever opened, so GLUT is left
-//    alone (its shapes are not drawn)
-//
+//  - no X connection is ever opened: the scene's shapes are the saver's own
+//    (render/glut_shapes.h), drawn wherever a context is current
 //  - a compositor with neither layer-shell nor xdg-shell: the program asks
 //    before it chooses (shell_probe.h) and runs on X11 where DISPLAY is set;
 //    otherwise this backend ends with one line and exit code 1

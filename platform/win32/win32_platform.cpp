@@ -5,7 +5,6 @@
 // The multimedia timer; it needs <windows.h> first.
 #include <mmsystem.h>
 
-#include <cstdlib>
 #include <cwchar>
 #include <string>
 
@@ -66,6 +65,7 @@ Win32Platform::~Win32Platform() {
   for (void* context : contexts) DeleteWglContext(context);
   if (window_ != nullptr) DestroySaverWindow(window_, false);
   if (cursor_ != nullptr) DestroyCursor(static_cast<HCURSOR>(cursor_));
+  if (fineTimer_) timeEndPeriod(1);
 }
 
 // A named mutex in the session's namespace, held for the process's life.
@@ -235,24 +235,12 @@ bool Win32Platform::SwapBuffers(HDC hdc) {
 // The multimedia timer: milliseconds since the system started, wrapping.
 std::uint32_t Win32Platform::timeGetTime() { return ::timeGetTime(); }
 
-// The system's sleep.
-void Win32Platform::Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
-
-// freeglut for Windows opens no display in glutInit (it registers its window
-// class and reads the screen's size), so nothing there can end the process.
-// It does read DISPLAY, as on X11, and takes a name found there for a device
-// to open (under Wine, which passes the X display's name on, it cannot, and
-// says so on standard error): the process's own environment loses DISPLAY
-// first, so that freeglut measures the screen itself.
-bool Win32Platform::GlutDisplayOpens() {
-  _putenv("DISPLAY=");
-  return true;
+// The system's sleep, on a timer of 1 ms: on the default tick of 15.6 ms a
+// sleep of the rest of a 50 ms frame would end up to a tick late.
+void Win32Platform::Sleep(std::uint32_t milliseconds) {
+  if (!fineTimer_) fineTimer_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+  ::Sleep(milliseconds);
 }
-
-// freeglut for Windows opens no connection of its own, and its window class
-// is registered by the thread that initialises it: GLUT is initialised on the
-// window's own thread.
-bool Win32Platform::GlutInitOnOwnThread() { return false; }
 
 // The desktop composes every window on Windows and tells a covered one
 // nothing cheaply: every frame is drawn.

@@ -35,11 +35,12 @@
 //    wglCreateContext, wglMakeCurrent, wglDeleteContext and SwapBuffers on
 //    the window's own device context, the request filled into the system's
 //    PIXELFORMATDESCRIPTOR; contexts as small 32-bit handles (context.h)
-//  - timer and sleep: timeGetTime (winmm) and Sleep (kernel32); no timer
-//    resolution of the backend's own
-//  - GLUT's display: always there (freeglut for Windows opens none);
-//    DISPLAY is taken out of the process's environment before glutInit,
-//    which runs on the window's own thread
+//  - timer and sleep: timeGetTime (winmm) and Sleep (kernel32), the
+//    system's timer raised to 1 ms (timeBeginPeriod) from the first Sleep
+//    on, so that a sleep ends within about a millisecond of its time rather
+//    than on the default 15.6 ms tick
+//  - the scene's shapes: the saver's own (render/glut_shapes.h), on the
+//    window's context; no GLUT library
 //
 // Not supported:
 //  - a model on each monitor: only the primary one shows it, the others
@@ -88,7 +89,8 @@ class Win32Platform final : public Platform {
   ForegroundWatch foreground_;       // its hold on the foreground
   std::vector<WindowEvent> events_;  // translated, not yet handed out
   std::size_t nextEvent_ = 0;
-  ContextTable contexts_;  // the system's contexts behind their handles
+  ContextTable contexts_;   // the system's contexts behind their handles
+  bool fineTimer_ = false;  // the system's timer raised to 1 ms for Sleep
 };
 
 }  // namespace tovarin

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/x11/display.h"
 #include "platform/x11/errors.h"
 
 namespace tovarin {
@@ -29,6 +28,45 @@ int VisualAttribute(Display* display, XVisualInfo* visual, int attribute) {
   int value = 0;
   if (glXGetConfig(display, visual, attribute, &value) != 0) return 0;
   return value;
+}
+
+// The screen's true-colour visuals as OpenGL describes them, in the
+// server's order.
+std::vector<VisualConfig> DescribeVisuals(Display* display, int screen) {
+  XVisualInfo wanted{};
+  wanted.screen = screen;
+  wanted.c_class = TrueColor;
+  int count = 0;
+  XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask | VisualClassMask, &wanted, &count);
+  std::vector<VisualConfig> described;
+  for (int i = 0; i < count; ++i) {
+    XVisualInfo* v = &visuals[i];
+    VisualConfig c;
+    c.visualId = static_cast<std::uint32_t>(v->visualid);
+    c.trueColour = true;
+    c.openGl = VisualAttribute(display, v, GLX_USE_GL) != 0;
+    if (c.openGl) {
+      c.rgba = VisualAttribute(display, v, GLX_RGBA) != 0;
+      c.doubleBuffer = VisualAttribute(display, v, GLX_DOUBLEBUFFER) != 0;
+      c.stereo = VisualAttribute(display, v, GLX_STEREO) != 0;
+      c.level = VisualAttribute(display, v, GLX_LEVEL);
+      c.red = VisualAttribute(display, v, GLX_RED_SIZE);
+      c.green = VisualAttribute(display, v, GLX_GREEN_SIZE);
+      c.blue = VisualAttribute(display, v, GLX_BLUE_SIZE);
+      c.alpha = VisualAttribute(display, v, GLX_ALPHA_SIZE);
+      c.depth = VisualAttribute(display, v, GLX_DEPTH_SIZE);
+      c.stencil = VisualAttribute(display, v, GLX_STENCIL_SIZE);
+      c.accumulation = VisualAttribute(display, v, GLX_ACCUM_RED_SIZE) +
+                       VisualAttribute(display, v, GLX_ACCUM_GREEN_SIZE) +
+                       VisualAttribute(display, v, GLX_ACCUM_BLUE_SIZE) +
+                       VisualAttribute(display, v, GLX_ACCUM_ALPHA_SIZE);
+      c.auxBuffers = VisualAttribute(display, v, GLX_AUX_BUFFERS);
+      c.sampleBuffers = VisualAttribute(display, v, GLX_SAMPLE_BUFFERS);
+    }
+    described.push_back(c);
+  }
+  if (visuals != nullptr) XFree(visuals);
+  return described;
 }
 
 // GLX's best visual for RGBA with these sizes at least (0 for any), its id,
@@ -56,12 +94,36 @@ std::uint32_t FindGlxVisual(Display* display, int screen, int colourBits, int de
 
 }  // namespace
 
-// The exact request first, then any sizes with a depth buffer.
+std::optional<std::uint32_t> ExactVisual(std::span<const VisualConfig> visuals,
+                                         const PIXELFORMATDESCRIPTOR& pfd) {
+  if (pfd.iPixelType != PFD_TYPE_RGBA || pfd.cColorBits % 3 != 0) return std::nullopt;
+  const int channel = pfd.cColorBits / 3;
+  const bool doubleBuffer = (pfd.dwFlags & PFD_DOUBLEBUFFER) != 0;
+  const auto matches = [&](const VisualConfig& v) {
+    return v.trueColour && v.openGl && v.rgba && v.doubleBuffer == doubleBuffer && !v.stereo &&
+           v.level == 0 && v.red == channel && v.green == channel && v.blue == channel &&
+           v.depth == pfd.cDepthBits && v.stencil == 0 && v.accumulation == 0 && v.auxBuffers == 0 &&
+           v.sampleBuffers == 0;
+  };
+  std::optional<std::uint32_t> withAlpha;
+  for (const VisualConfig& v : visuals) {
+    if (!matches(v)) continue;
+    if (v.alpha == 0) return v.visualId;
+    if (!withAlpha) withAlpha = v.visualId;
+  }
+  return withAlpha;
+}
+
+// The request itself first, then GLX's choice for at least its sizes, then
+// any sizes with a depth buffer.
 VisualChoice ChooseVisual(_XDisplay* display, int screen, const PIXELFORMATDESCRIPTOR& pfd) {
   if (display == nullptr || pfd.iPixelType != PFD_TYPE_RGBA) return {};
   int errorBase = 0;
   int eventBase = 0;
   if (!glXQueryExtension(display, &errorBase, &eventBase)) return {};
+  if (const std::optional<std::uint32_t> exact = ExactVisual(DescribeVisuals(display, screen), pfd)) {
+    return VisualChoice{kExactFormat, *exact};
+  }
   const bool doubleBuffer = (pfd.dwFlags & PFD_DOUBLEBUFFER) != 0;
   if (const std::uint32_t exact =
           FindGlxVisual(display, screen, pfd.cColorBits, pfd.cDepthBits, doubleBuffer)) {
@@ -127,17 +189,8 @@ void DeleteGlxContext(_XDisplay* display, void* context) {
 void SwapGlxBuffers(_XDisplay* display, unsigned long drawable) { glXSwapBuffers(display, drawable); }
 
 void SetUpGlx(_XDisplay* display) {
-  if (display != nullptr && DisplayOffersGlx(display))
+  if (display != nullptr && glXQueryExtension(display, nullptr, nullptr) == True)
     glXQueryExtensionsString(display, DefaultScreen(display));
-}
-
-bool DisplayOffersGlx(_XDisplay* display) {
-  if (display != nullptr) return glXQueryExtension(display, nullptr, nullptr) == True;
-  Display* own = OpenXDisplay(nullptr);
-  if (own == nullptr) return false;
-  const bool glx = glXQueryExtension(own, nullptr, nullptr) == True;
-  XCloseDisplay(own);
-  return glx;
 }
 
 // GL_MAX_RENDERBUFFER_SIZE is OpenGL 3.0's (and EXT_framebuffer_object's):

@@ -3,17 +3,21 @@
 // format is reported, and the calls that bind, swap and delete.
 //
 // Checklist:
-//  - the request (double-buffered RGBA with colour and depth bits) as GLX's
-//    visual attributes: the exact visual, else the closest one with any
-//    sizes, else none; colour-index requests have none
+//  - the request (double-buffered RGBA with colour and depth bits): the
+//    first of the screen's visuals that is the request itself (its depth
+//    buffer's bits too, where GLX lists deeper ones first: ExactVisual),
+//    else GLX's choice for at least the sizes asked for, else the closest
+//    one with any sizes, else none; colour-index requests have none
 //  - a context made with GLX's legacy call, direct where the driver can,
 //    with its X errors expected: a display whose GLX cannot make one (no
 //    client driver, no indirect GLX) has no OpenGL, which the format tells
 //  - a visual described as OpenGL sees it (a host's window keeps its own)
-//  - whether a display offers GLX at all
+//  - OpenGL set up for the display as the window is made
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "platform/platform.h"
@@ -36,6 +40,35 @@ struct VisualChoice {
 
 // The visual of the screen that meets the request, or the closest to it.
 VisualChoice ChooseVisual(_XDisplay* display, int screen, const PIXELFORMATDESCRIPTOR& pfd);
+
+// One visual's OpenGL configuration, as far as a pixel-format request speaks
+// of it.
+struct VisualConfig {
+  std::uint32_t visualId = 0;
+  bool trueColour = false;  // its pixels are the colours themselves
+  bool openGl = false;
+  bool rgba = false;
+  bool doubleBuffer = false;
+  bool stereo = false;
+  int level = 0;  // 0: the main plane
+  int red = 0, green = 0, blue = 0;
+  int alpha = 0;
+  int depth = 0;
+  int stencil = 0;
+  int accumulation = 0;  // the four channels' bits together
+  int auxBuffers = 0;
+  int sampleBuffers = 0;
+};
+
+// The first of the visuals (in the server's order) that is the RGBA request
+// itself: true colour, double-buffered as asked, in the main plane and not
+// stereo, each colour channel a third of the colour bits, exactly the depth
+// bits asked for, and no alpha channel, stencil, accumulation, auxiliary or
+// multisample buffer, since the request asks for none; where every such
+// visual has an alpha channel, the first of those. None for a colour-index
+// request or where no visual is one.
+std::optional<std::uint32_t> ExactVisual(std::span<const VisualConfig> visuals,
+                                         const PIXELFORMATDESCRIPTOR& pfd);
 
 // What OpenGL can make of a window's visual.
 struct HostVisual {
@@ -71,13 +104,7 @@ std::pair<int, int> CurrentDrawableLimits();
 
 // Sets OpenGL up for the display at once (Mesa loads its driver and sets it
 // up for each of the display's screens), as the first visual's choice would
-// later: whatever sets OpenGL up for another connection afterwards (GLUT's,
-// on a thread of its own) does so second, never at the same time as the
-// process's first set-up, which the driver does not make for two threads.
+// later; nothing where the display offers no GLX.
 void SetUpGlx(_XDisplay* display);
-
-// True when the display offers GLX; a null display asks a connection of
-// its own to DISPLAY, closed again, as glutInit opens its own.
-bool DisplayOffersGlx(_XDisplay* display);
 
 }  // namespace tovarin

@@ -3,7 +3,6 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 
 #include "platform/posix/process_end.h"
@@ -37,34 +36,23 @@ constexpr int kGlxBadCurrentWindow = 5;
 constexpr int kGlxBadCurrentDrawable = 11;
 constexpr int kGlxBadWindow = 12;
 
-// The handler runs on the thread whose connection had the error: GLUT's
-// connection is set up on a thread of its own. What it reads is set on the
-// program's thread, so it is held in atomics.
+// The program's one thread makes every X request, so the handler runs on
+// it, between the program's own steps.
 
 // The watched window, whose it is, and GLX's first error code.
-std::atomic<XID> watchedWindow{0};
-std::atomic<WatchedWindow> watchedWhose{WatchedWindow::Own};
-std::atomic<int> watchedGlxFirstError{0};
+XID watchedWindow = 0;
+WatchedWindow watchedWhose = WatchedWindow::Own;
+int watchedGlxFirstError = 0;
 
-// The connection whose errors the innermost ExpectedXErrors scope expects
-// (null: any), how many scopes are open, and whether an error came in one.
-std::atomic<Display*> expectingDisplay{nullptr};
-std::atomic<int> expectingErrors{0};
-std::atomic<bool> expectedErrorCame{false};
-
-// Whether an error on that connection is one that a scope expects: the
-// errors of another connection (GLUT's) are not.
-bool IsExpected(const Display* display) {
-  if (expectingErrors.load() <= 0) return false;
-  const Display* expected = expectingDisplay.load();
-  return expected == nullptr || expected == display;
-}
+// How many ExpectedXErrors scopes are open, and whether an error came in one.
+int expectingErrors = 0;
+bool expectedErrorCame = false;
 
 // Whether the error says that the drawable it names is not there: the core
 // protocol's word for it, or GLX's (its swap of the buffers, say).
 bool NamesMissingDrawable(const XErrorEvent& error) {
   if (error.error_code == BadWindow || error.error_code == BadDrawable) return true;
-  const int glxFirstError = watchedGlxFirstError.load();
+  const int glxFirstError = watchedGlxFirstError;
   if (glxFirstError == 0) return false;
   const int glx = error.error_code - glxFirstError;
   return glx == kGlxBadDrawable || glx == kGlxBadWindow || glx == kGlxBadCurrentWindow ||
@@ -76,11 +64,11 @@ bool NamesMissingDrawable(const XErrorEvent& error) {
 // one line that names it (Xlib's own text for the error code, which it
 // keeps on the client side) and the request.
 int OnXError(Display* display, XErrorEvent* error) {
-  if (IsExpected(display)) {
+  if (expectingErrors > 0) {
     expectedErrorCame = true;
     return 0;
   }
-  const XID watched = watchedWindow.load();
+  const XID watched = watchedWindow;
   if (error != nullptr && watched != 0 && error->resourceid == watched && NamesMissingDrawable(*error)) {
     EndWithWindowLost("destroyed");
   }
@@ -113,8 +101,8 @@ void WatchWindowLoss(std::uint32_t windowId, WatchedWindow whose, int glxFirstEr
 }
 
 void EndWithWindowLost(const char* how) {
-  const auto window = static_cast<unsigned long>(watchedWindow.load());
-  if (watchedWhose.load() == WatchedWindow::Host) {
+  const auto window = static_cast<unsigned long>(watchedWindow);
+  if (watchedWhose == WatchedWindow::Host) {
     // The host's window is only drawn on and asked about: whatever the way,
     // it has gone.
     std::fprintf(stderr, "tovarin: the host's window 0x%lx is gone\n", window);
@@ -128,21 +116,18 @@ void EndWithWindowLost(const char* how) {
 // The answers to what was asked before are in first.
 ExpectedXErrors::ExpectedXErrors(_XDisplay* display)
     : display_(display),
-      outerDisplay_(expectingDisplay.load()),
-      outerFailed_(expectedErrorCame.load()),
+      outerFailed_(expectedErrorCame),
       previous_(reinterpret_cast<void (*)()>(XSetErrorHandler(OnXError))) {
   if (display_ != nullptr) XSync(display_, False);
-  expectingDisplay = display_;
   ++expectingErrors;
   expectedErrorCame = false;
 }
 
-// An enclosing scope keeps what it had noted, and its connection.
+// An enclosing scope keeps what it had noted.
 ExpectedXErrors::~ExpectedXErrors() {
   if (display_ != nullptr) XSync(display_, False);
   --expectingErrors;
-  expectingDisplay = outerDisplay_;
-  expectedErrorCame = outerFailed_ || expectedErrorCame.load();
+  expectedErrorCame = outerFailed_ || expectedErrorCame;
   XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
 }
 
@@ -154,7 +139,7 @@ bool ExpectedXErrors::Failed() {
 // Any request about the window will do: its error (the window has gone)
 // reaches the one handler, which ends the program.
 void EndIfWatchedWindowIsGone(_XDisplay* display) {
-  const XID watched = watchedWindow.load();
+  const XID watched = watchedWindow;
   if (display == nullptr || watched == 0) return;
   XWindowAttributes attributes;
   XGetWindowAttributes(display, watched, &attributes);

@@ -69,12 +69,12 @@ void WatchWindowLoss(std::uint32_t windowId, WatchedWindow whose, int glxFirstEr
 // is gone, whatever the way.
 [[noreturn]] void EndWithWindowLost(const char* how);
 
-// While it lives, X errors on its display (any display for a null one) are
-// what the program expects (the answers of a probe or an inspection): they
-// are noted, not fatal; those of another connection (GLUT's) are not. It
-// waits for the answers to the requests made before it, so none of their
-// errors is taken for one of the scope's; the program's handler is in place
-// meanwhile, and whatever handler was there before is put back at its end.
+// While it lives, X errors are what the program expects (the answers of a
+// probe or an inspection on its display): they are noted, not fatal. It
+// waits for the answers to the requests made before it on its display (none
+// for a null one), so none of their errors is taken for one of the scope's;
+// the program's handler is in place meanwhile, and whatever handler was
+// there before is put back at its end.
 class ExpectedXErrors {
  public:
   explicit ExpectedXErrors(_XDisplay* display);
@@ -86,9 +86,8 @@ class ExpectedXErrors {
 
  private:
   _XDisplay* display_;
-  _XDisplay* outerDisplay_;  // an enclosing scope's display, given back at the end
-  bool outerFailed_;         // what an enclosing scope had noted, given back at the end
-  void (*previous_)();       // the X error handler before the scope
+  bool outerFailed_;    // what an enclosing scope had noted, given back at the end
+  void (*previous_)();  // the X error handler before the scope
 };
 
 // Asks the display about the watched window and waits for the answer: where

@@ -45,18 +45,16 @@ void WriteToStandardError(std::string_view text) {
 // Keeps the argument text; nothing touches the display until it is needed.
 // The standard descriptors are open before anything opens a file
 // (standard_descriptors.h); the signals that end a saver work whatever the
-// parent handed down, and none stops it (process_start.h); Xlib is made
-// ready for threads before any other of its calls, since GLUT's connection
-// is set up on a thread of its own; the one X error path is in place before
-// any request. The window's mode is read here, once: the host's window where
-// XSCREENSAVER_WINDOW names one, else the saver's own.
+// parent handed down, and none stops it (process_start.h); the one X error
+// path is in place before any request. The window's mode is read here, once:
+// the host's window where XSCREENSAVER_WINDOW names one, else the saver's
+// own.
 X11Platform::X11Platform(int argc, char** argv) {
   OpenStandardDescriptors();
   RestoreEndingSignals();
   RestoreChildSignal();
   IgnoreJobControlStops();
   IgnoreBrokenPipes();
-  XInitThreads();
   InstallXErrorPath();
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine_ += ' ';
@@ -149,9 +147,8 @@ void X11Platform::CreateSaverWindow() {
     EndIfServerClaimed(std::nullopt);
     window_.emplace(std::in_place_type<OwnWindow>, display_);
   }
-  // OpenGL is set up for the display with the window, so that GLUT's own
-  // display can be set up on a thread of its own from the start of InitGL
-  // (GlutInitOnOwnThread), second and beside the window's pixel format.
+  // OpenGL is set up for the display with the window: Mesa loads its driver
+  // while the window is new, before the pixel format is asked for.
   SetUpGlx(display_);
 }
 
@@ -199,7 +196,8 @@ std::optional<WindowEvent> X11Platform::PeekMessage() {
   if (!pumped_) {
     instance_.KeepTrying(MonotonicMilliseconds());  // a lock that could not be taken at the start
     pumped_ = true;
-    // A library (GLUT) may have put its own X error handler in place.
+    // A library (Mesa's GLX, which checks the server's shared memory with a
+    // handler of its own) may have put its own X error handler in place.
     InstallXErrorPath();
     // One read, bounded, and only the server's own events (event_pump.h).
     ReadPumpEvents(display_, [&](const XEvent& event) {
@@ -324,21 +322,6 @@ void X11Platform::Sleep(std::uint32_t milliseconds) {
   }
 }
 
-// glutInit opens the display that DISPLAY names, on a connection of its own:
-// the program's own connection answers where it is to that same display.
-bool X11Platform::GlutDisplayOpens() {
-  const char* display = std::getenv("DISPLAY");
-  if (display_ != nullptr && display != nullptr && displayName_ == display) return DisplayOffersGlx(display_);
-  return DisplayOffersGlx(nullptr);
-}
-
-// GLUT's connection and its OpenGL set-up (about 30 ms with Mesa) go on
-// beside the choice of the pixel format and the context's creation and
-// binding: OpenGL was set up for the saver's display with its window, Xlib
-// serves both threads (the constructor), and each connection is used by one
-// thread only.
-bool X11Platform::GlutInitOnOwnThread() { return true; }
-
 // Opens the X display once. The environment is made quiet first, before any
 // library below reads it.
 bool X11Platform::OpenDisplay() {
@@ -356,14 +339,12 @@ bool X11Platform::OpenDisplay() {
   // Where Mesa cannot load its driver, it tells so itself, in lines of its
   // own beside the saver's one: the saver's own message is the one told.
   setenv("LIBGL_DEBUG", "quiet", 1);
-  const char* name = std::getenv("DISPLAY");
   // Not opened where the authority file cannot be read, and given a few
   // seconds to answer (display.h).
   display_ = OpenXDisplay(nullptr);
   if (display_ == nullptr) return false;
   // Its events are read through XCB, bounded (event_pump.h).
   TakeEventQueue(display_);
-  displayName_ = name != nullptr ? name : "";
   return true;
 }
 

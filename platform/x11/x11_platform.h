@@ -54,17 +54,12 @@
 //  - timer and sleep: the monotonic clock in wrapping milliseconds; a sleep
 //    to an absolute deadline that never wakes early (clock.h), which reads
 //    the X connection meanwhile once the window is there
-//  - GLUT's display: the display that DISPLAY names, asked for GLX on the
-//    program's own connection where that is the one GLUT opens; glutInit
-//    runs on a thread of its own from the start of InitGL (its connection
-//    and Mesa's set-up for it go on beside the pixel format's choice and
-//    the context's creation; OpenGL is set up for the saver's own display
-//    with the window, so that GLUT's comes second), so Xlib is made ready
-//    for threads first and the X error handler expects a scope's errors on
-//    the scope's connection only
+//  - one X connection while the saver runs, its own, used by one thread: the
+//    scene's shapes are the saver's own (render/glut_shapes.h), drawn
+//    wherever a context is current, so no library opens a display of its own
 //
 // Not supported:
-//  - Wayland without Xwayland (the shapes are drawn through GLUT on X11)
+//  - Wayland without Xwayland (this backend draws through Xlib and GLX)
 //  - pointer buttons beyond the three, and the wheel: they count for nothing
 #pragma once
 
@@ -122,7 +117,6 @@ class X11Platform final : public Platform {
   std::optional<std::string> hostValue_;
   SingleInstance instance_;
   Display* display_ = nullptr;  // the program's one connection, once opened
-  std::string displayName_;     // DISPLAY as it was when it was opened
   mutable std::optional<std::variant<OwnWindow, HostWindow>> window_;  // the saver window, in its mode
   std::optional<HostWindowInfo> hostWindowInfo_;  // the host's window as the instance test found it
   int chosenFormat_ = 0;                          // what ChoosePixelFormat found, 0 = nothing yet

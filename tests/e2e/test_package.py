@@ -193,8 +193,12 @@ class Package(unittest.TestCase):
     def test_package_fields(self):
         deb = Packages.one(DEB)
         depends = field(deb, "Depends")
-        for runtime in ("libsdl2", "libglut", "libglu1", "libgl1", "libc6"):
+        for runtime in ("libsdl2", "libglu1", "libc6"):
             self.assertIn(runtime, depends)
+        # OpenGL through libglvnd's two halves, or the whole of libGL.
+        self.assertTrue({"libglx0", "libopengl0"} <= set(re.findall(r"[a-z0-9.+-]+", depends))
+                        or "libgl1" in depends, depends)
+        self.assertNotIn("libglut", depends)  # the shapes are the saver's own
         self.assertEqual(field(deb, "Suggests"), "xscreensaver | mate-screensaver")
         self.assertEqual(field(deb, "Section"), "x11")
         self.assertRegex(field(deb, "Version"), r"^" + re.escape(cmake_project_version()) + r"-[0-9]+$")

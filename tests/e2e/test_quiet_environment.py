@@ -38,8 +38,8 @@ def hostile_environment(x, folder, runtime):
     env.update({
         "HOME": named("home"),
         "XDG_CACHE_HOME": named("cache"),
-        "GLUT_DIALS_SERIAL": named("dials"),   # freeglut opens it read-write and writes to it
-        "GLUT_FPS": "1",                       # freeglut's frame-rate report
+        "GLUT_DIALS_SERIAL": named("dials"),   # freeglut's serial device, which no library of ours reads
+        "GLUT_FPS": "1",                       # freeglut's frame-rate report, likewise
         "MESA_SHADER_CACHE_DIR": named("shader-cache"),
         "MESA_LOG_FILE": named("mesa.log"),
         "GALLIUM_TRACE": named("trace.xml"),

@@ -4,6 +4,7 @@ it covers the whole screen, has no border and no task-bar entry, hides the
 pointer, keeps the keyboard focus without grabbing the keyboard, and ends on
 a key, on a pointer move of more than 30 pixels along an axis, when it is
 closed, or when another client unmaps it; a click alone does nothing."""
+import os
 import shutil
 import time
 import unittest
@@ -168,7 +169,9 @@ class SaverWindow(unittest.TestCase):
             x.key("a")
             self.assert_ends(again)
 
-    # The saver draws: the screen is no longer all one colour.
+    # The saver draws: the screen is no longer all one colour; meanwhile it
+    # holds one socket, its one connection to the X server (the scene's
+    # shapes open none of their own).
     def test_frames_reach_the_screen(self):
         with harness.XServer() as x:
             program, _window = self.start_saver(x)
@@ -177,6 +180,9 @@ class SaverWindow(unittest.TestCase):
                 _w, _h, rgb = x.pixels()
                 return len(set(rgb[i:i + 3] for i in range(0, len(rgb), 3 * 97))) > 1
             harness.wait_until(drawn, what="a drawn frame", interval=0.5)
+            fd_dir = f"/proc/{program.popen.pid}/fd"
+            links = [os.readlink(os.path.join(fd_dir, name)) for name in os.listdir(fd_dir)]
+            self.assertEqual(sum(link.startswith("socket:") for link in links), 1, links)
             x.key("a")
             self.assert_ends(program)
 

@@ -100,6 +100,24 @@ class MissingClientOpenGl(unittest.TestCase):
                 self.assertEqual(saver.stdout, "")
 
 
+    # Without a client driver, under a host (XSCREENSAVER_WINDOW set),
+    # standard error holds Mesa's own report of the driver it could not load
+    # once, OpenGL being set up for the saver's one X connection alone, then
+    # the saver's one line; the exit code is 1.
+    def test_driver_report_once_under_a_host(self):
+        with harness.XServer() as x, ForeignHost(x, "320x240+0+0") as host:
+            env = dict(host.saver_env(), LIBGL_DRIVERS_PATH="/nonexistent")
+            self.assertIn("XSCREENSAVER_WINDOW", env)
+            saver = x.start(harness.BINARY, "--root", env=env)
+            self.assertEqual(saver.wait(timeout=10), 1, saver.stderr)
+            lines = saver.stderr.splitlines()
+            mesa = [line for line in lines if line.startswith("libGL error: ")]
+            self.assertEqual(sum("failed to load driver: swrast" in line for line in mesa), 1, saver.stderr)
+            self.assertEqual(len(mesa), len(set(mesa)), saver.stderr)
+            self.assertEqual(own_lines(saver.stderr), ["ChoosePixelFormat 失敗！"])
+            self.assertEqual(lines[-1], "ChoosePixelFormat 失敗！")
+            self.assertEqual(saver.stdout, "")
+
 class WindowTakenAway(unittest.TestCase):
     # Another client destroys the saver's window, or reparents it into a
     # window of its own: the saver ends within a second with one line that

@@ -53,7 +53,7 @@ class Lists(unittest.TestCase):
     def test_each_use_is_what_it_needs(self):
         every = set(listed("--test"))
         run = set(listed("--run"))
-        self.assertTrue({"cmake", "g++", "libsdl2-dev", "freeglut3-dev"} <= run)
+        self.assertTrue({"cmake", "g++", "libsdl2-dev", "libgl-dev"} <= run)
         self.assertEqual(run & TEST_ONLY, set())
         self.assertTrue(TEST_ONLY <= every)
         packaging = {"build-essential", "dpkg-dev", "debhelper", "devscripts", "lintian"}

@@ -1,11 +1,11 @@
 #include "tests/support/gl_recorder.h"
 
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <dlfcn.h>
 
-#include <atomic>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -14,16 +14,22 @@ namespace tovarin {
 
 namespace {
 
-// GLUT may be initialised on a thread of its own while the program's thread
-// makes its calls: the log takes one call at a time.
+// The log takes one call at a time, from whichever thread makes it.
 std::mutex gLogMutex;
 std::vector<GlCall>* gLog = nullptr;
-std::atomic<int> gGlutInits{0};
-std::atomic<int> gGlutInitsReturned{0};
 
-void Note(const char* name, std::vector<double> args, std::vector<std::string> strings = {}) {
-  AppendToGlLog(GlCall{name, std::move(args), std::move(strings)});
+// The vertex array last pointed at, where it holds three floats a vertex.
+const GLfloat* gVertices = nullptr;
+
+// The largest coordinate of one vertex in magnitude; NaN without an array
+// of three floats a vertex.
+double VertexExtent(GLint vertex) {
+  if (gVertices == nullptr) return std::nan("");
+  const GLfloat* v = gVertices + static_cast<std::ptrdiff_t>(vertex) * 3;
+  return std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
 }
+
+void Note(const char* name, std::vector<double> args) { AppendToGlLog(GlCall{name, std::move(args)}); }
 
 // The library's own entry point of that name, the one after this program's.
 template <typename Function>
@@ -45,7 +51,6 @@ std::ostream& operator<<(std::ostream& out, const GlCall& call) {
     std::snprintf(text, sizeof text, "%.17g", call.args[i]);
     out << (i ? ", " : "") << text;
   }
-  for (const std::string& s : call.strings) out << " \"" << s << "\"";
   return out << ")";
 }
 
@@ -62,10 +67,6 @@ void AppendToGlLog(GlCall call) {
   const std::lock_guard<std::mutex> lock(gLogMutex);
   if (gLog != nullptr) gLog->push_back(std::move(call));
 }
-
-int GlutInitsCalled() { return gGlutInits.load(); }
-
-int GlutInitsReturned() { return gGlutInitsReturned.load(); }
 
 }  // namespace tovarin
 
@@ -177,45 +178,63 @@ void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFa
   next(fovy, aspect, zNear, zFar);
 }
 
-void glutInitDisplayMode(unsigned int mode) {
-  static const auto next = Next<void (*)(unsigned int)>("glutInitDisplayMode");
-  Note("glutInitDisplayMode", {static_cast<double>(mode)});
-  next(mode);
+// The client arrays that the saver's shapes draw through. The draws note the
+// largest coordinate (in magnitude) among the vertices they take, read from
+// the vertex array last pointed at, so that a shape's size shows in the log.
+void glPushClientAttrib(GLbitfield mask) {
+  static const auto next = Next<void (*)(GLbitfield)>("glPushClientAttrib");
+  Note("glPushClientAttrib", {static_cast<double>(mask)});
+  next(mask);
 }
 
-void glutInit(int* argcp, char** argv) {
-  static const auto next = Next<void (*)(int*, char**)>("glutInit");
-  std::vector<std::string> strings;
-  strings.reserve(static_cast<std::size_t>(*argcp));
-  for (int i = 0; i < *argcp; ++i) strings.emplace_back(argv[i]);
-  Note("glutInit", {static_cast<double>(*argcp), argv[*argcp] == nullptr ? 0.0 : 1.0}, std::move(strings));
-  ++tovarin::gGlutInits;
-  next(argcp, argv);
-  ++tovarin::gGlutInitsReturned;
-}
-
-void glutWireCube(double size) {
-  static const auto next = Next<void (*)(double)>("glutWireCube");
-  Note("glutWireCube", {size});
-  next(size);
-}
-
-void glutSolidCube(double size) {
-  static const auto next = Next<void (*)(double)>("glutSolidCube");
-  Note("glutSolidCube", {size});
-  next(size);
-}
-
-void glutSolidSphere(double radius, GLint slices, GLint stacks) {
-  static const auto next = Next<void (*)(double, GLint, GLint)>("glutSolidSphere");
-  Note("glutSolidSphere", {radius, static_cast<double>(slices), static_cast<double>(stacks)});
-  next(radius, slices, stacks);
-}
-
-void glutSolidOctahedron() {
-  static const auto next = Next<void (*)()>("glutSolidOctahedron");
-  Note("glutSolidOctahedron", {});
+void glPopClientAttrib() {
+  static const auto next = Next<void (*)()>("glPopClientAttrib");
+  Note("glPopClientAttrib", {});
   next();
+}
+
+void glEnableClientState(GLenum array) {
+  static const auto next = Next<void (*)(GLenum)>("glEnableClientState");
+  Note("glEnableClientState", {static_cast<double>(array)});
+  next(array);
+}
+
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
+  static const auto next = Next<void (*)(GLint, GLenum, GLsizei, const void*)>("glVertexPointer");
+  Note("glVertexPointer",
+       {static_cast<double>(size), static_cast<double>(type), static_cast<double>(stride)});
+  tovarin::gVertices =
+      size == 3 && type == GL_FLOAT && stride == 0 ? static_cast<const GLfloat*>(pointer) : nullptr;
+  next(size, type, stride, pointer);
+}
+
+void glNormalPointer(GLenum type, GLsizei stride, const void* pointer) {
+  static const auto next = Next<void (*)(GLenum, GLsizei, const void*)>("glNormalPointer");
+  Note("glNormalPointer", {static_cast<double>(type), static_cast<double>(stride)});
+  next(type, stride, pointer);
+}
+
+void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  static const auto next = Next<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+  double extent = 0;
+  for (GLsizei i = 0; i < count; ++i) extent = std::max(extent, tovarin::VertexExtent(first + i));
+  Note("glDrawArrays",
+       {static_cast<double>(mode), static_cast<double>(first), static_cast<double>(count), extent});
+  next(mode, first, count);
+}
+
+void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+  static const auto next = Next<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
+  double extent = 0;
+  if (type == GL_UNSIGNED_SHORT) {
+    const auto* index = static_cast<const GLushort*>(indices);
+    for (GLsizei i = 0; i < count; ++i) extent = std::max(extent, tovarin::VertexExtent(index[i]));
+  } else {
+    extent = std::nan("");
+  }
+  Note("glDrawElements",
+       {static_cast<double>(mode), static_cast<double>(count), static_cast<double>(type), extent});
+  next(mode, count, type, indices);
 }
 
 }  // extern "C"

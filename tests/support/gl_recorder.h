@@ -1,4 +1,4 @@
-// A record of the OpenGL, GLU and GLUT calls that the saver makes, for the
+// A record of the OpenGL and GLU calls that the saver makes, for the
 // tests that check a call sequence argument by argument. The test program
 // that links gl_recorder.cpp defines these entry points itself: each one
 // notes the call and hands it on unchanged to the library's own.
@@ -17,24 +17,17 @@ namespace tovarin {
 struct GlCall {
   std::string name;
   std::vector<double> args;
-  // For glutInit: the argument list it was handed.
-  std::vector<std::string> strings;
   bool operator==(const GlCall&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const GlCall& call);
 
-// While a log is set, every intercepted call is appended to it. Calls on
-// other threads (GLUT's set-up) are appended whole, one at a time.
+// While a log is set, every intercepted call is appended to it, whole, one
+// at a time.
 void SetGlLog(std::vector<GlCall>* log);
 
 // Appends a call of the test's own (a platform call, say) to the log that is
 // set, in its place among the intercepted ones.
 void AppendToGlLog(GlCall call);
-
-// How many times glutInit has been called in this process so far, on any
-// thread, whether or not a log was set; and how many of them have returned.
-int GlutInitsCalled();
-int GlutInitsReturned();
 
 }  // namespace tovarin

@@ -1,16 +1,14 @@
 // The render members' calls, in order and argument by argument, with the
 // platform's calls in between: the surface set-up, the view and lights, and
-// the frame sequence with its materials and its computed arguments.
-#include <GL/freeglut.h>
+// the frame sequence with its materials and its computed arguments, down to
+// the client arrays through which the shapes reach OpenGL.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
@@ -27,8 +25,8 @@ namespace {
 // to float to double round trips.
 [[gnu::noinline]] double AsFloat(double value) { return static_cast<float>(value); }
 
-GlCall Gl(const char* name, std::vector<double> args = {}) { return GlCall{name, std::move(args), {}}; }
-GlCall On(const std::string& platformRecord) { return GlCall{platformRecord, {}, {}}; }
+GlCall Gl(const char* name, std::vector<double> args = {}) { return GlCall{name, std::move(args)}; }
+GlCall On(const std::string& platformRecord) { return GlCall{platformRecord, {}}; }
 
 // Records the GL calls and the fake's calls of one test into one log.
 class RenderCallsTest : public GlContextTest {
@@ -52,17 +50,25 @@ class RenderCallsTest : public GlContextTest {
 };
 
 // The platform calls and the base state, in order: pixels first, GLUT's
-// display mode, the device context asked for before each of the four
-// surface calls, GLUT readied with only the program's name once the platform
-// says that its display opens (the first time in a process), then blending, the depth test and flat shading.
+// display mode declared double-buffered (noted here where the next platform
+// call finds it changed), the device context asked for before each of the
+// four surface calls, then blending, the depth test and flat shading.
 TEST_F(RenderCallsTest, InitGLSequence) {
-  const bool glutWasReady = GlutShapesReady();
+  glutInitDisplayMode(0);
+  unsigned int lastMode = 0;
+  fake.onCall = [&lastMode](const std::string& call) {
+    if (GlutInitDisplayMode() != lastMode) {
+      lastMode = GlutInitDisplayMode();
+      AppendToGlLog(Gl("glutInitDisplayMode", {static_cast<double>(lastMode)}));
+    }
+    AppendToGlLog(On(call));
+  };
   Form1 form(fake);
   Record();
   EXPECT_TRUE(form.InitGL());
-  std::vector<GlCall> expected = {
+  const std::vector<GlCall> expected = {
       On("SetScaleModePixels"),
-      Gl("glutInitDisplayMode", {GLUT_DOUBLE}),
+      Gl("glutInitDisplayMode", {2}),
       On("GetDC"),
       On("ChoosePixelFormat:0x44c"),
       On("GetDC"),
@@ -71,18 +77,13 @@ TEST_F(RenderCallsTest, InitGLSequence) {
       On("wglCreateContext:0x44c"),
       On("GetDC"),
       On("wglMakeCurrent:0x44c,0x10"),
+      Gl("glEnable", {GL_BLEND}),
+      Gl("glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}),
+      Gl("glDepthFunc", {GL_LEQUAL}),
+      Gl("glEnable", {GL_DEPTH_TEST}),
+      Gl("glShadeModel", {GL_FLAT}),
   };
-  if (!glutWasReady) {
-    expected.push_back(On("GlutDisplayOpens"));
-    expected.push_back(GlCall{"glutInit", {1, 0}, {"tovarin"}});
-  }
-  for (const GlCall& call :
-       {Gl("glEnable", {GL_BLEND}), Gl("glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}),
-        Gl("glDepthFunc", {GL_LEQUAL}), Gl("glEnable", {GL_DEPTH_TEST}), Gl("glShadeModel", {GL_FLAT})}) {
-    expected.push_back(call);
-  }
   EXPECT_EQ(log, expected);
-  EXPECT_TRUE(GlutShapesReady());
 }
 
 // Without any surface, only the message follows the failed choice: no
@@ -93,105 +94,12 @@ TEST_F(RenderCallsTest, InitGLWithoutAnySurfaceMakesNoGlCall) {
   Record();
   EXPECT_FALSE(form.InitGL());
   const std::vector<GlCall> expected = {
-      On("SetScaleModePixels"),      Gl("glutInitDisplayMode", {GLUT_DOUBLE}), On("GetDC"),
-      On("ChoosePixelFormat:0x44c"), On("MsgBox:ChoosePixelFormat 失敗！"),
+      On("SetScaleModePixels"),
+      On("GetDC"),
+      On("ChoosePixelFormat:0x44c"),
+      On("MsgBox:ChoosePixelFormat 失敗！"),
   };
   EXPECT_EQ(log, expected);
-}
-
-// The log without GLUT's own calls, which its thread makes in an order of
-// its own beside the program's.
-std::vector<GlCall> WithoutGlutInit(std::vector<GlCall> log) {
-  log.erase(
-      std::remove_if(log.begin(), log.end(), [](const GlCall& call) { return call.name == "glutInit"; }),
-      log.end());
-  return log;
-}
-
-// The same set-up as on the window's own thread (GLUT's calls left out),
-// with GLUT's display asked about after glutInitDisplayMode.
-std::vector<GlCall> WithGlutAskedFirst(std::vector<GlCall> onWindowsThread) {
-  EXPECT_GE(onWindowsThread.size(), 2u);
-  if (onWindowsThread.size() < 2) return onWindowsThread;
-  EXPECT_EQ(onWindowsThread[1], Gl("glutInitDisplayMode", {GLUT_DOUBLE}));
-  onWindowsThread.insert(onWindowsThread.begin() + 2, On("GlutDisplayOpens"));
-  return onWindowsThread;
-}
-
-// Where the platform lets GLUT be set up on a thread of its own, its
-// display is asked about first, and glutInit runs beside the choice of the
-// pixel format: the platform's ChoosePixelFormat here waits until glutInit
-// has been called, which only another thread can do. Everything else keeps
-// the order it has on the window's own thread, and GLUT is ready once InitGL
-// returns.
-TEST_F(RenderCallsTest, InitGLSetsUpGlutOnItsOwnThreadBesideTheSurface) {
-  if (GlutShapesReady()) GTEST_SKIP() << "GLUT was initialised by an earlier test of this process";
-  fake.glutInitOnOwnThread = true;
-  bool glutRanBeside = false;
-  fake.onCall = [&](const std::string& call) {
-    AppendToGlLog(On(call));
-    if (call.rfind("ChoosePixelFormat", 0) != 0) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (GlutInitsCalled() == 0 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    glutRanBeside = GlutInitsCalled() == 1;
-  };
-  Form1 form(fake);
-  Record();
-  EXPECT_TRUE(form.InitGL());
-  EXPECT_TRUE(glutRanBeside) << "glutInit did not run while the pixel format was being chosen";
-  EXPECT_EQ(GlutInitsCalled(), 1);
-  EXPECT_TRUE(GlutShapesReady());
-  EXPECT_EQ(std::count(log.begin(), log.end(), GlCall{"glutInit", {1, 0}, {"tovarin"}}), 1);
-  // The same set-up on the window's own thread, GLUT being ready now, gives
-  // the calls that keep their order around the question.
-  const std::vector<GlCall> threaded = log;
-  FakePlatform onWindowsThread;
-  Listen(onWindowsThread);
-  Record();
-  Form1 again(onWindowsThread);
-  EXPECT_TRUE(again.InitGL());
-  EXPECT_EQ(WithoutGlutInit(threaded), WithGlutAskedFirst(log));
-  EXPECT_EQ(fake.CountCalls("GlutDisplayOpens"), 1u) << "asked once, before the surface";
-}
-
-// Without any surface, GLUT's thread has ended before the message is shown,
-// and nothing else changes.
-TEST_F(RenderCallsTest, GlutsOwnThreadEndsBeforeTheMessage) {
-  if (GlutShapesReady()) GTEST_SKIP() << "GLUT was initialised by an earlier test of this process";
-  fake.glutInitOnOwnThread = true;
-  fake.pixelFormat = 0;
-  int returnedAtTheBox = -1;
-  fake.onCall = [&](const std::string& call) {
-    AppendToGlLog(On(call));
-    if (call.rfind("MsgBox", 0) == 0) returnedAtTheBox = GlutInitsReturned();
-  };
-  Form1 form(fake);
-  Record();
-  EXPECT_FALSE(form.InitGL());
-  EXPECT_EQ(returnedAtTheBox, 1) << "the box came while glutInit was still running";
-  const std::vector<GlCall> threaded = log;
-  FakePlatform onWindowsThread;
-  Listen(onWindowsThread);
-  onWindowsThread.pixelFormat = 0;
-  Record();
-  Form1 again(onWindowsThread);
-  EXPECT_FALSE(again.InitGL());
-  EXPECT_EQ(WithoutGlutInit(threaded), WithGlutAskedFirst(log));
-}
-
-// On its own thread too, GLUT is left alone where its display would not
-// open, and not asked about again.
-TEST_F(RenderCallsTest, GlutsOwnThreadKeepsToTheDisplay) {
-  if (GlutShapesReady()) GTEST_SKIP() << "GLUT was initialised by an earlier test of this process";
-  fake.glutInitOnOwnThread = true;
-  fake.glutDisplayOpens = false;
-  Form1 form(fake);
-  EXPECT_TRUE(form.InitGL());
-  EXPECT_EQ(GlutInitsCalled(), 0);
-  EXPECT_FALSE(GlutShapesReady());
-  EXPECT_EQ(fake.CountCalls("GlutDisplayOpens"), 1u) << "not asked again after the context";
 }
 
 // The view: projection selected and reset, the four values widened exactly
@@ -275,8 +183,62 @@ TEST_F(RenderCallsTest, ResizeSetsTheViewAgainForTheNewClientArea) {
   EXPECT_EQ(log.back(), Gl("glViewport", {800, 424, 800, 600}));
 }
 
-// The frame as it must reach OpenGL and GLUT for a state, written out call by
-// call with each computed argument in its own precision.
+// One shape as the frame's log sums it up (WithShapesSummed): its primitive,
+// how many draws and vertices it took, and its largest coordinate in
+// magnitude, which is the size the shape was drawn at.
+GlCall Shape(GLenum mode, int draws, int vertices, double extent) {
+  return Gl("shape",
+            {static_cast<double>(mode), static_cast<double>(draws), static_cast<double>(vertices), extent});
+}
+
+// The log with each shape's calls summed up as one Shape: a run that pushes
+// the client arrays, turns the vertex and normal arrays on, points them at
+// three floats a vertex, draws in one primitive (through 16-bit indices
+// where it draws elements) and pops the client arrays again. Any other run
+// of calls is kept as it stands, so that a shape that strays shows whole.
+std::vector<GlCall> WithShapesSummed(const std::vector<GlCall>& log) {
+  const std::vector<GlCall> opening = {
+      Gl("glPushClientAttrib", {GL_CLIENT_VERTEX_ARRAY_BIT}),
+      Gl("glEnableClientState", {GL_VERTEX_ARRAY}),
+      Gl("glEnableClientState", {GL_NORMAL_ARRAY}),
+      Gl("glVertexPointer", {3, GL_FLOAT, 0}),
+      Gl("glNormalPointer", {GL_FLOAT, 0}),
+  };
+  std::vector<GlCall> out;
+  std::size_t i = 0;
+  while (i < log.size()) {
+    const bool opens =
+        log.size() - i >= opening.size() &&
+        std::equal(opening.begin(), opening.end(), log.begin() + static_cast<std::ptrdiff_t>(i));
+    std::size_t j = i + opening.size();
+    double mode = -1, vertices = 0, extent = 0;
+    int draws = 0;
+    bool regular = opens;
+    for (; regular && j < log.size(); ++j) {
+      const GlCall& draw = log[j];
+      const bool arrays = draw.name == "glDrawArrays";
+      if (!arrays && draw.name != "glDrawElements") break;
+      if (!arrays && draw.args[2] != GL_UNSIGNED_SHORT) regular = false;
+      if (draws > 0 && draw.args[0] != mode) regular = false;
+      mode = draw.args[0];
+      vertices += arrays ? draw.args[2] : draw.args[1];
+      extent = std::isnan(draw.args[3]) ? draw.args[3] : std::max(extent, draw.args[3]);
+      ++draws;
+    }
+    if (!regular || draws == 0 || j >= log.size() || log[j] != Gl("glPopClientAttrib")) {
+      out.push_back(log[i++]);
+      continue;
+    }
+    out.push_back(Shape(static_cast<GLenum>(mode), draws, static_cast<int>(vertices), extent));
+    i = j + 1;
+  }
+  return out;
+}
+
+// The frame as it must reach OpenGL for a state, written out call by call
+// with each computed argument in its own precision, and each shape summed
+// up: its size argument reaches OpenGL rounded once to a float, as the
+// coordinates it scales.
 std::vector<GlCall> ExpectedFrame(const StateCase& s) {
   const double pulse = s.Pulse;
   const double edge = 1.5 - pulse / 2.0;                     // 64-bit
@@ -294,23 +256,23 @@ std::vector<GlCall> ExpectedFrame(const StateCase& s) {
       Gl("glMaterialfv", {GL_FRONT_AND_BACK, GL_SPECULAR, 0.5f, 0.5f, 0.5f, 0.5f}),
       Gl("glMaterialfv", {GL_FRONT, GL_SHININESS, 20}),
       Gl("glMaterialfv", {GL_FRONT, GL_AMBIENT_AND_DIFFUSE, 1, 0, 0, 1}),
-      Gl("glutWireCube", {edge}),
+      Shape(GL_LINE_LOOP, 6, 24, AsFloat(edge) * 0.5),  // one loop a face
       // The solid cube.
       Gl("glMaterialfv", {GL_FRONT, GL_AMBIENT_AND_DIFFUSE, 0.2f, 0.9f, 0.2f, 1}),
       Gl("glMaterialfv", {GL_FRONT, GL_SPECULAR, 0, 0, 0, 0}),
       Gl("glMaterialfv", {GL_FRONT, GL_SHININESS, 128}),
       Gl("glPushMatrix"),
       Gl("glScalef", {squash, 1, 1}),
-      Gl("glutSolidCube", {0.7}),
+      Shape(GL_TRIANGLES, 1, 36, AsFloat(0.7) * 0.5),
       Gl("glPopMatrix"),
       // The spheres.
       Gl("glMaterialfv", {GL_FRONT, GL_AMBIENT_AND_DIFFUSE, 0.9f, 0.6f, 0.3f, 1}),
       Gl("glMaterialfv", {GL_FRONT, GL_SPECULAR, 0.7f, 1, 0.2f, 0.5f}),
       Gl("glMaterialfv", {GL_FRONT, GL_SHININESS, 10}),
       Gl("glTranslatef", {0.5f, 0, 0}),
-      Gl("glutSolidSphere", {radius, 10, 10}),
+      Shape(GL_TRIANGLE_STRIP, 10, 220, AsFloat(radius)),  // a strip a stack
       Gl("glTranslatef", {-1, 0, 0}),
-      Gl("glutSolidSphere", {radius, 10, 10}),
+      Shape(GL_TRIANGLE_STRIP, 10, 220, AsFloat(radius)),  // a strip a stack
       Gl("glTranslatef", {0.5f, 0, 0}),
       // The octahedron.
       Gl("glScalef", {1.5f, 1.5f, 1.5f}),
@@ -319,7 +281,7 @@ std::vector<GlCall> ExpectedFrame(const StateCase& s) {
       Gl("glMaterialfv", {GL_FRONT, GL_SHININESS, 20}),
       Gl("glPushMatrix"),
       Gl("glRotatef", {spin, 0, 0, 1}),
-      Gl("glutSolidOctahedron"),
+      Shape(GL_TRIANGLES, 1, 24, 1),
       Gl("glPopMatrix"),
       // The swap, and nothing after it.
       On("GetDC"),
@@ -352,7 +314,7 @@ TEST_F(RenderCallsTest, DrawSceneSequence) {
     Record();
     form.DrawScene();
     SetGlLog(nullptr);
-    EXPECT_EQ(log, ExpectedFrame(c));
+    EXPECT_EQ(WithShapesSummed(log), ExpectedFrame(c));
   }
 }
 

@@ -1,9 +1,7 @@
 // The saver without a rendering context: when creating the context fails,
 // InitGL still succeeds with hRC 0 and the saver runs on, drawing nothing.
-// This program never makes a context, so GLUT must stay uninitialised:
-// initialising it, or drawing its shapes uninitialised, would end the
-// process.
-#include <GL/freeglut.h>
+// This program never makes a context: the shapes, which are drawn wherever
+// the frame asks for them, then change nothing and end nothing.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -18,8 +16,8 @@
 namespace tovarin {
 namespace {
 
-// A failed context leaves hRC 0 (not empty), InitGL true, and GLUT alone.
-TEST(NoContext, InitGLStoresTheZeroHandleAndLeavesGlutAlone) {
+// A failed context leaves hRC 0 (not empty) and InitGL true.
+TEST(NoContext, InitGLStoresTheZeroHandle) {
   ASSERT_EQ(glGetString(GL_VERSION), nullptr);  // no context is current
   FakePlatform fake;
   fake.contextToCreate = 0;
@@ -29,22 +27,21 @@ TEST(NoContext, InitGLStoresTheZeroHandleAndLeavesGlutAlone) {
   EXPECT_EQ(*form.hRC, 0u);
   EXPECT_EQ(fake.calls.back(), "wglMakeCurrent:0x44c,0x0");
   EXPECT_TRUE(fake.messages.empty());
-  EXPECT_FALSE(GlutShapesReady());
-  EXPECT_EQ(glutGet(GLUT_INIT_STATE), 0);
 }
 
-// Readying GLUT's shapes with no current context does nothing, even with a
-// display to open: the platform is not even asked.
-TEST(NoContext, GlutIsNotInitialisedWithoutAContext) {
-  FakePlatform fake;
-  PrepareGlutShapes(fake);
-  PrepareGlutShapes(fake);
-  EXPECT_FALSE(GlutShapesReady());
-  EXPECT_TRUE(fake.calls.empty());
+// Each shape, called on its own without a context, returns and leaves no
+// context behind.
+TEST(NoContext, ShapesReturnWithoutAContext) {
+  glutWireCube(1.5);
+  glutSolidCube(0.7);
+  glutSolidSphere(0.2, 10, 10);
+  glutSolidOctahedron();
+  EXPECT_EQ(glGetString(GL_VERSION), nullptr);
 }
 
-// The view, the lights and frames at every kind of state run to the end
-// without a context: each frame still ends with exactly one swap.
+// The view, the lights and frames at every kind of state, shapes included,
+// run to the end without a context: each frame still ends with exactly one
+// swap.
 TEST(NoContext, FramesRunToTheSwapWithoutDrawing) {
   FakePlatform fake;
   fake.contextToCreate = 0;
@@ -69,7 +66,6 @@ TEST(NoContext, FramesRunToTheSwapWithoutDrawing) {
     const std::vector<std::string> expected = {"GetDC", "SwapBuffers:0x44c"};
     EXPECT_EQ(fake.calls, expected);
   }
-  EXPECT_FALSE(GlutShapesReady());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The render members of the saver window on a real Mesa context: the
 // surface request and base state, the projection and lights, and the frame,
 // checked by reading OpenGL's state and the drawn pixels back.
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
@@ -308,44 +307,33 @@ TEST(SceneArguments, ViewportPixels) {
 
 using RenderTest = GlContextTest;
 
-// GLUT, which ends the process when its display does not open, is left
-// uninitialised where the platform says that its display would not open,
-// even with a context current. (Only checkable while GLUT is still
-// uninitialised in this process, as it is when this test runs on its own.)
-TEST_F(RenderTest, GlutStaysAloneWhereItsDisplayWouldNotOpen) {
-  if (GlutShapesReady()) GTEST_SKIP() << "GLUT was initialised by an earlier test of this process";
-  ASSERT_NE(glGetString(GL_VERSION), nullptr);
-  fake.glutDisplayOpens = false;
-  PrepareGlutShapes(fake);
-  PrepareGlutShapes(fake);
-  EXPECT_FALSE(GlutShapesReady());
-  EXPECT_EQ(fake.CountCalls("GlutDisplayOpens"), 2u) << "asked again while GLUT is not ready";
-  fake.glutDisplayOpens = true;
-  PrepareGlutShapes(fake);
-  EXPECT_TRUE(GlutShapesReady());
-  PrepareGlutShapes(fake);
-  EXPECT_EQ(fake.CountCalls("GlutDisplayOpens"), 3u) << "not asked once GLUT is ready";
-}
-
 // The window gets the request for a double-buffered RGBA surface with a
 // depth buffer, with the device context asked for afresh before each of the
-// four calls; then the base state holds and GLUT is ready for its shapes.
+// four calls, after GLUT's display mode is declared double-buffered; then the
+// base state holds.
 TEST_F(RenderTest, InitGLRequestsTheSurfaceAndSetsTheBaseState) {
   // A fresh context starts from OpenGL's initial state.
   ASSERT_FALSE(glIsEnabled(GL_BLEND));
   ASSERT_EQ(Integer(GL_DEPTH_FUNC), GL_LESS);
   ASSERT_EQ(Integer(GL_SHADE_MODEL), GL_SMOOTH);
 
-  const bool glutWasReady = GlutShapesReady();  // by an earlier test of this process
+  glutInitDisplayMode(0);
+  // The mode as the first platform call after it finds it.
+  std::vector<unsigned int> modes;
+  fake.onCall = [&modes](const std::string&) { modes.push_back(GlutInitDisplayMode()); };
   Form1 form(fake);
   EXPECT_TRUE(form.InitGL());
+  fake.onCall = nullptr;
 
-  std::vector<std::string> expected = {
+  const std::vector<std::string> expected = {
       "SetScaleModePixels",       "GetDC", "ChoosePixelFormat:0x44c", "GetDC",
       "SetPixelFormat:0x44c,1",   "GetDC", "wglCreateContext:0x44c",  "GetDC",
       "wglMakeCurrent:0x44c,0x10"};
-  if (!glutWasReady) expected.push_back("GlutDisplayOpens");  // asked with the context current
   EXPECT_EQ(fake.calls, expected);
+  ASSERT_EQ(modes.size(), expected.size());
+  EXPECT_EQ(modes[0], 0u) << "declared before the coordinate unit";
+  EXPECT_EQ(modes[1], GLUT_DOUBLE) << "not declared before the surface";
+  EXPECT_EQ(GlutInitDisplayMode(), 2u);
   EXPECT_TRUE(fake.messages.empty());
   ASSERT_TRUE(fake.chosenRequest.has_value());
   const PIXELFORMATDESCRIPTOR& pfd = *fake.chosenRequest;
@@ -379,13 +367,6 @@ TEST_F(RenderTest, InitGLRequestsTheSurfaceAndSetsTheBaseState) {
   EXPECT_EQ(Matrix(GL_MODELVIEW_MATRIX), identity);
   EXPECT_EQ(Matrix(GL_PROJECTION_MATRIX), identity);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-
-  EXPECT_TRUE(GlutShapesReady());
-  EXPECT_EQ(glutGet(GLUT_INIT_DISPLAY_MODE), GLUT_DOUBLE);
-  // Readying the shapes again leaves GLUT as it is (a second glutInit would
-  // end the process).
-  PrepareGlutShapes(fake);
-  EXPECT_TRUE(GlutShapesReady());
 }
 
 // Whatever format index the platform finds closest is set unchanged, without

@@ -58,8 +58,7 @@ class Saver(unittest.TestCase):
         self.assert_keeps_running(program)
         x.key("a")
         self.assert_ends(program)
-        # Nothing on standard error: freeglut takes no display name from the
-        # X server's DISPLAY, which Wine passes on.
+        # Nothing on standard error.
         self.assertEqual(program.stderr, "")
 
     # From its first mapping on, the window covers the whole screen: it is

@@ -15,14 +15,15 @@ namespace tovarin {
 namespace {
 
 // Each family goes as a whole; driver choices, the shader cache's settings
-// and other programs' variables stay.
+// and other programs' variables stay, freeglut's among them (no library of
+// the saver reads them).
 TEST(QuietEnvironment, WhichVariablesGo) {
   struct Case {
     const char* name;
     bool goes;
   } cases[] = {
-      {"GLUT_DIALS_SERIAL", true},
-      {"GLUT_FPS", true},
+      {"GLUT_DIALS_SERIAL", false},
+      {"GLUT_FPS", false},
       {"MESA_SHADER_DUMP_PATH", true},
       {"MESA_SHADER_CAPTURE_PATH", true},
       {"MESA_SHADER_CACHE", true},
@@ -70,7 +71,8 @@ TEST(QuietEnvironment, TheCallCleansTheEnvironment) {
     dup2(pipeFds[1], STDERR_FILENO);
     close(pipeFds[0]);
     int failures = 0;
-    setenv("GLUT_DIALS_SERIAL", "/tmp/x", 1);
+    setenv("MESA_LOG_FILE", "/tmp/x", 1);
+    setenv("GLUT_DIALS_SERIAL", "/tmp/w", 1);
     setenv("MESA_SHADER_CACHE_DIR", "/tmp/y", 1);
     for (const char* unset :
          {"MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE", "__GL_SHADER_DISK_CACHE"}) {
@@ -86,7 +88,7 @@ TEST(QuietEnvironment, TheCallCleansTheEnvironment) {
     QuietEnvironment();
     if (std::getenv("XDG_CACHE_HOME") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr) ++failures;
     for (const char* gone :
-         {"GLUT_DIALS_SERIAL", "MESA_SHADER_DUMP_PATH", "GALLIUM_HUD", "MESA_SHADER_CACHE_DISABLE",
+         {"MESA_LOG_FILE", "MESA_SHADER_DUMP_PATH", "GALLIUM_HUD", "MESA_SHADER_CACHE_DISABLE",
           "MESA_GLSL_CACHE_DISABLE", "__GL_SHADER_DISK_CACHE"}) {
       if (std::getenv(gone) != nullptr) ++failures;
     }
@@ -95,6 +97,7 @@ TEST(QuietEnvironment, TheCallCleansTheEnvironment) {
       return found != nullptr && std::strcmp(found, value) == 0;
     };
     if (!is("LIBGL_ALWAYS_SOFTWARE", "1") || !is("TOVARIN_TEST_KEPT", "kept")) ++failures;
+    if (!is("GLUT_DIALS_SERIAL", "/tmp/w")) ++failures;
     if (!is("MESA_SHADER_CACHE_DIR", "/tmp/y")) ++failures;
     if (!is("DBUS_SESSION_BUS_ADDRESS", kNoBusAddress)) ++failures;
     if (write(STDOUT_FILENO, "on stdout", 9) != 9) ++failures;

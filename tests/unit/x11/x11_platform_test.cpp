@@ -185,9 +185,10 @@ TEST(X11Platform, EndingSignalsWorkWhateverTheParentHandedDown) {
   }
 }
 
-// The saver's request gets a double-buffered RGBA surface with at least the
-// colour and depth bits asked for; the context draws, and its handle
-// releases and deletes once.
+// The saver's request gets a double-buffered RGBA surface with the colour
+// bits asked for and exactly its 16-bit depth buffer, with no stencil (Xvfb,
+// where the tests run, offers that visual, after deeper ones); the context
+// draws, and its handle releases and deletes once.
 TEST_F(OnDisplay, PixelFormatAndContextDraw) {
   X11Platform platform = MakePlatform({"tovarin", "/s"});
   platform.CreateSaverWindow();
@@ -229,7 +230,10 @@ TEST_F(OnDisplay, PixelFormatAndContextDraw) {
   glGetIntegerv(GL_BLUE_BITS, &blue);
   glGetIntegerv(GL_DEPTH_BITS, &depth);
   EXPECT_GE(red + green + blue, 24);
-  EXPECT_GE(depth, 16);
+  EXPECT_EQ(depth, 16);
+  GLint stencil = -1;
+  glGetIntegerv(GL_STENCIL_BITS, &stencil);
+  EXPECT_EQ(stencil, 0);
 
   // Clears to a colour and reads it back from the surface's back buffer.
   glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
@@ -272,30 +276,6 @@ TEST_F(OnDisplay, ContextHandlesAreNeverReused) {
   EXPECT_TRUE(platform.wglMakeCurrent(dc, second));
   EXPECT_TRUE(platform.wglDeleteContext(second)) << "deleting the current context releases it";
   EXPECT_EQ(glXGetCurrentContext(), nullptr);
-}
-
-// GLUT's display opens only where DISPLAY names a display that opens and
-// offers GLX: not when it is unset or names no server, and the test's own
-// display does, also once the saver's own connection is open.
-TEST_F(OnDisplay, GlutDisplayNeedsAnOpenDisplayWithGlx) {
-  X11Platform platform = MakePlatform({"tovarin", "/s"});
-  const std::string saved = std::getenv("DISPLAY");
-  for (const char* unusable : {static_cast<const char*>(nullptr), ":4095"}) {
-    SCOPED_TRACE(unusable ? unusable : "(unset)");
-    if (unusable) {
-      setenv("DISPLAY", unusable, 1);
-    } else {
-      unsetenv("DISPLAY");
-    }
-    EXPECT_FALSE(platform.GlutDisplayOpens());
-  }
-  setenv("DISPLAY", saved.c_str(), 1);
-  EXPECT_TRUE(platform.GlutDisplayOpens());
-  platform.CreateSaverWindow();
-  EXPECT_TRUE(platform.GlutDisplayOpens());
-  setenv("DISPLAY", ":4095", 1);
-  EXPECT_FALSE(platform.GlutDisplayOpens()) << "GLUT would open another display than the saver's";
-  setenv("DISPLAY", saved.c_str(), 1);
 }
 
 // A colour-index request has no format here.
@@ -517,13 +497,12 @@ TEST(X11PlatformDeathTest, NoDisplayEndsWithItsName) {
   if (saved) setenv("DISPLAY", saved->c_str(), 1);
 }
 
-// A scope expects the errors of its own connection only: the same error on
-// another connection (GLUT's, set up on a thread of its own) still ends the
-// program with its one line, and an inner scope's connection gives way to
-// the outer one's again at its end.
+// A scope expects the errors that come while it lives: an inner scope notes
+// its own, the outer one keeps what it had noted, and once both have ended
+// the same error ends the program with its one line.
 class X11ErrorsDeathTest : public DisplayTest {};
 
-TEST_F(X11ErrorsDeathTest, ScopeExpectsItsOwnConnectionsErrorsOnly) {
+TEST_F(X11ErrorsDeathTest, ScopesExpectErrorsOnlyWhileTheyLive) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto askAboutNoWindow = [](Display* display) {
     XWindowAttributes attributes;
@@ -534,23 +513,24 @@ TEST_F(X11ErrorsDeathTest, ScopeExpectsItsOwnConnectionsErrorsOnly) {
       {
         X11Platform platform = MakePlatform({"tovarin"});
         Display* own = XOpenDisplay(nullptr);
-        Display* other = XOpenDisplay(nullptr);
         {
           ExpectedXErrors outer(own);
-          {
-            ExpectedXErrors inner(other);
-            askAboutNoWindow(other);
-            if (!inner.Failed()) std::exit(3);
-          }
           askAboutNoWindow(own);
-          if (!outer.Failed()) std::exit(4);
-          std::fputs("own errors expected\n", stderr);
-          askAboutNoWindow(other);
+          if (!outer.Failed()) std::exit(3);
+          {
+            ExpectedXErrors inner(own);
+            if (inner.Failed()) std::exit(4);
+            askAboutNoWindow(own);
+            if (!inner.Failed()) std::exit(5);
+          }
+          if (!outer.Failed()) std::exit(6);
+          std::fputs("errors expected\n", stderr);
         }
-        std::exit(5);
+        askAboutNoWindow(own);
+        std::exit(7);
       },
       ::testing::ExitedWithCode(1),
-      "^own errors expected\ntovarin: X error BadWindow[^\n]*request 3\\.0[^\n]*\n$");
+      "^errors expected\ntovarin: X error BadWindow[^\n]*request 3\\.0[^\n]*\n$");
 }
 
 // Ending at once runs nothing more of the program, and the exit code is 0.
