@@ -57,8 +57,10 @@ void SetUpScene(int width, int height) {
 }
 
 // One frame of the model, call for call as the saver draws it (the caller swaps).
-void DrawFrame(const SaverState& s) {
+// Without the shapes it makes the saver's calls where GLUT is not set up.
+void DrawFrame(const SaverState& s, Shapes shapes) {
   using namespace tovarin;
+  const bool drawn = shapes == Shapes::Drawn;
   float colour[4] = {0, 0, 0, 0};
   float shininess = 0;
 
@@ -75,7 +77,7 @@ void DrawFrame(const SaverState& s) {
   glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
   Fill(colour, 1.0f, 0.0f, 0.0f, 1.0f);
   glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, colour);
-  glutWireCube(WireCubeEdge(s.Pulse));
+  if (drawn) glutWireCube(WireCubeEdge(s.Pulse));
 
   Fill(colour, 0.2f, 0.9f, 0.2f, 1.0f);
   glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, colour);
@@ -85,7 +87,7 @@ void DrawFrame(const SaverState& s) {
   glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
   glPushMatrix();
   glScalef(SolidCubeSquash(s.Pulse), 1.0f, 1.0f);
-  glutSolidCube(kSolidCubeEdge);
+  if (drawn) glutSolidCube(kSolidCubeEdge);
   glPopMatrix();
 
   Fill(colour, 0.9f, 0.6f, 0.3f, 1.0f);
@@ -95,9 +97,9 @@ void DrawFrame(const SaverState& s) {
   shininess = 10.0f;
   glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
   glTranslatef(kSphereOffset, 0.0f, 0.0f);
-  glutSolidSphere(SphereRadius(s.Pulse), kSphereSlices, kSphereStacks);
+  if (drawn) glutSolidSphere(SphereRadius(s.Pulse), kSphereSlices, kSphereStacks);
   glTranslatef(-2.0f * kSphereOffset, 0.0f, 0.0f);
-  glutSolidSphere(SphereRadius(s.Pulse), kSphereSlices, kSphereStacks);
+  if (drawn) glutSolidSphere(SphereRadius(s.Pulse), kSphereSlices, kSphereStacks);
   glTranslatef(kSphereOffset, 0.0f, 0.0f);
 
   glScalef(kOctahedronScale, kOctahedronScale, kOctahedronScale);
@@ -109,7 +111,7 @@ void DrawFrame(const SaverState& s) {
   glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
   glPushMatrix();
   glRotatef(OctahedronSpin(s.FrameCount), 0.0f, 0.0f, 1.0f);
-  glutSolidOctahedron();
+  if (drawn) glutSolidOctahedron();
   glPopMatrix();
 }
 

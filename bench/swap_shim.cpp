@@ -1,8 +1,10 @@
 // A library that the benchmark preloads into the programs it compares with
-// that are not ours (XScreenSaver's display modes): it keeps the moment of
-// their first buffer swap, through GLX or EGL, and writes the same report as
-// our own programs write (swap_recorder.h) at once, since such a program is
-// ended by a signal.
+// that are not ours (XScreenSaver's display modes), and into the real saver
+// on Wayland: it keeps the moment of each buffer swap's return, through GLX
+// or EGL, and writes the same report as our own programs write
+// (swap_recorder.h): at once after the first swap, since a display mode is
+// ended by a signal, and again, with every swap, when the process ends
+// through _exit, as the saver does.
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -13,7 +15,7 @@ namespace {
 
 // The report of the first swaps, to the file the environment names.
 tovarin::SwapRecorder& Recorder() {
-  static tovarin::SwapRecorder recorder(std::getenv(tovarin::kBenchReportVariable), 16);
+  static tovarin::SwapRecorder recorder(std::getenv(tovarin::kBenchReportVariable));
   return recorder;
 }
 
@@ -31,6 +33,14 @@ Function Next(const char* name) {
 }
 
 }  // namespace
+
+// The process's end: the report of every swap, then the end itself.
+extern "C" [[noreturn]] void _exit(int status) {
+  static const auto next = Next<void (*)(int)>("_exit");
+  Recorder().WriteReport();
+  if (next != nullptr) next(status);
+  std::abort();
+}
 
 // GLX's swap, the opaque types as the calls pass them.
 extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {

@@ -84,5 +84,30 @@ TEST_F(BaselineSceneTest, FramesMakeTheSaversCalls) {
   }
 }
 
+// Where the saver cannot set GLUT up (on Wayland, GLUT's display being an X
+// one), its frames leave out GLUT's five shape calls and nothing else; the
+// bare programs' frames without the shapes are those frames.
+TEST_F(BaselineSceneTest, FramesWithoutTheShapesLeaveOutTheShapesAlone) {
+  Form1 form(fake);
+  ASSERT_TRUE(form.InitGL());
+  SaverState state;
+  Pcg32Source random;
+  StartMotion(state);
+  for (int pass = 1; pass <= 1800; ++pass) {
+    AdvancePass(state, random);
+    if (pass != 1 && pass != 1800) continue;
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    std::vector<GlCall> drawn = Calls([&] { baseline::DrawFrame(state, baseline::Shapes::Drawn); });
+    const std::vector<GlCall> leftOut = Calls([&] { baseline::DrawFrame(state, baseline::Shapes::LeftOut); });
+    const std::size_t shapes = std::erase_if(drawn, [](const GlCall& call) {
+      return call.name == "glutWireCube" || call.name == "glutSolidCube" || call.name == "glutSolidSphere" ||
+             call.name == "glutSolidOctahedron";
+    });
+    EXPECT_EQ(shapes, 5u);
+    ASSERT_FALSE(leftOut.empty());
+    EXPECT_EQ(leftOut, drawn);
+  }
+}
+
 }  // namespace
 }  // namespace tovarin
