@@ -6,6 +6,7 @@
 // ended by a signal, and again, with every swap, when the process ends
 // through _exit, as the saver does.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -35,7 +36,7 @@ Function Next(const char* name) {
 }  // namespace
 
 // The process's end: the report of every swap, then the end itself.
-extern "C" [[noreturn]] void _exit(int status) {
+extern "C" void _exit(int status) {
   static const auto next = Next<void (*)(int)>("_exit");
   Recorder().WriteReport();
   if (next != nullptr) next(status);
