@@ -14,9 +14,11 @@ by its first start (whose figure is kept apart), measures them from
 outside through /proc and from inside through their swap reports, and
 prints one table: figure, goal, baseline, ours, ratio, met. Every figure is
 the median of several runs, the runs of the programs interleaved so that a
-machine that gets busier weighs on all alike.
+machine that gets busier weighs on all alike. The table ends with the rows
+on Wayland (wayland_bench.py: the real saver beside bare Wayland EGL
+programs on a headless sway).
 
-    run_bench.py BUILD_DIR [--quick] [--json FILE]
+    run_bench.py BUILD_DIR [--quick] [--json FILE] [--wayland | --no-wayland]
     run_bench.py --self-test
 """
 import argparse

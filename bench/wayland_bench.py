@@ -474,7 +474,7 @@ def run(build, quick, log_dir, say):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("build", nargs="?", help="the build directory (Release)")
+    parser.add_argument("build", nargs="?", metavar="BUILD_DIR", help="the build directory (Release)")
     parser.add_argument("--quick", action="store_true", help="1 run of 10 s, 3 starts each")
     parser.add_argument("--self-test", action="store_true", help="test the driver's own arithmetic")
     args = parser.parse_args()

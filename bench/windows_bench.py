@@ -130,10 +130,10 @@ def first_frame_ms(session, start):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("linux")
-    parser.add_argument("scr")
-    parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--seconds", type=float, default=20.0)
+    parser.add_argument("linux", help="the Linux build's tovarin (Release)")
+    parser.add_argument("scr", help="the Windows build's tovarin.scr")
+    parser.add_argument("--runs", type=int, default=3, help="runs of each saver, taken in turns (default 3)")
+    parser.add_argument("--seconds", type=float, default=20.0, help="seconds measured in each run (default 20)")
     parser.add_argument("--starts", type=int, default=5, help="timed starts of each program")
     args = parser.parse_args()
     wine_harness.OUTPUT_DIR = "/tmp"

@@ -1,7 +1,8 @@
-// A monitor's rectangle, and the two rules that every backend applies to
-// it: the saver's window covers the whole screen (every monitor) and draws
-// the model on the primary monitor, so it needs what of that monitor lies on
-// the screen and where the monitor lies in the window's drawing surface.
+// A monitor's rectangle, the client area, and the two rules that every
+// backend applies to them: the saver's window covers the whole screen (every
+// monitor) and draws the model on the primary monitor, so it needs what of
+// that monitor lies on the screen and where the monitor lies in the window's
+// drawing surface.
 #pragma once
 
 #include "platform/platform.h"
@@ -25,5 +26,17 @@ MonitorRect ClipToScreen(const MonitorRect& monitor, int width, int height);
 // a screen of the given height, counted from the surface's lower left
 // corner (OpenGL's window coordinates).
 SurfacePoint OriginInScreen(const MonitorRect& monitor, int screenHeight);
+
+// The client area that the saver draws its model in: its size, and its lower
+// left corner in the drawing surface. A change of it is what the saver is
+// told of; the surface changing around an area that stays is no change.
+struct ClientArea {
+  int width = 0;
+  int height = 0;
+  SurfacePoint origin;
+  friend bool operator==(const ClientArea& a, const ClientArea& b) {
+    return a.width == b.width && a.height == b.height && a.origin.x == b.origin.x && a.origin.y == b.origin.y;
+  }
+};
 
 }  // namespace tovarin

@@ -44,7 +44,7 @@
 namespace tovarin {
 
 // The name of the scope's lock file: "tovarin-" and a hash of the scope,
-// so that the name tells nothing of the display or the window.
+// so that the name tells nothing of the scope (a display, a window).
 std::string LockFileName(std::string_view scope);
 
 // A folder where the lock files may be kept, and whether the saver makes

@@ -148,11 +148,9 @@ void SeatInput::OnPointerLeft(wl_surface* surface) {
 
 void SeatInput::OnButton(std::uint32_t button, std::uint32_t state) {
   const std::int16_t bit = ButtonBit(button);
-  if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
-    buttons_ |= bit;
-  } else {
-    buttons_ &= static_cast<std::int16_t>(~bit);
-  }
+  // The bits are 1, 2 and 4: the sums stay within the 16 bits.
+  const int held = state == WL_POINTER_BUTTON_STATE_PRESSED ? (buttons_ | bit) : (buttons_ & ~bit);
+  buttons_ = static_cast<std::int16_t>(held);
 }
 
 // Only positions on the saver's own surfaces count.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,6 +34,9 @@ void WriteToStandardError(std::string_view text) {
   std::fwrite(lines.data(), 1, lines.size(), stderr);
   std::fflush(stderr);
 }
+
+// libwayland's messages go nowhere: each fault has the saver's own line.
+void IgnoreWaylandLog(const char* /*format*/, va_list /*arguments*/) {}
 
 }  // namespace
 
@@ -231,12 +235,16 @@ void WaylandPlatform::Connect() {
   setenv("LP_NUM_THREADS", "0", 0);
   setenv("LIBGL_DEBUG", "quiet", 1);
   setenv("EGL_LOG_LEVEL", "fatal", 0);
+  // libwayland's own messages would stand beside the saver's one line.
+  wl_log_set_handler_client(IgnoreWaylandLog);
   display_ = wl_display_connect(nullptr);
   if (display_ == nullptr) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    EndWithLine(
-        std::string("cannot connect to the Wayland compositor ") +
-        (name != nullptr ? std::string("\"") + name + "\"" : std::string("(WAYLAND_DISPLAY is not set)")));
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string line = "cannot connect to the Wayland compositor ";
+    line += name != nullptr ? std::string("\"") + name + "\"" : std::string("(WAYLAND_DISPLAY is not set)");
+    if (runtime == nullptr || *runtime == '\0') line += ": XDG_RUNTIME_DIR is not set";
+    EndWithLine(line);
   }
 }
 

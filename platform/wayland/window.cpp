@@ -169,7 +169,7 @@ SaverWindow::SaverWindow(wl_display* display, std::deque<WindowEvent>& events,
     : display_(display), events_(events), releaseDrawing_(std::move(releaseDrawing)) {
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &kRegistryListener, this);
-  CheckConnection(display_, wl_display_roundtrip(display_));
+  RoundTrip(display_);
   if (compositor_ == nullptr || shm_ == nullptr) {
     EndWithLine("the Wayland compositor offers no wl_compositor or no wl_shm");
   }
@@ -186,12 +186,12 @@ SaverWindow::SaverWindow(wl_display* display, std::deque<WindowEvent>& events,
       zxdg_output_v1_add_listener(output->xdgOutput, &kXdgOutputListener, output.get());
     }
   }
-  CheckConnection(display_, wl_display_roundtrip(display_));
+  RoundTrip(display_);
   Update();
   if (Drawing() == nullptr) EndWithLine("the Wayland compositor has no output to cover");
   // The drawing surface's first size, from its first configure.
   for (int round = 0; round < 20 && DrawingSurface() == nullptr && HasOutputs(); ++round) {
-    CheckConnection(display_, wl_display_roundtrip(display_));
+    RoundTrip(display_);
     Update();
   }
   if (DrawingSurface() == nullptr) EndWithLine("the Wayland compositor gave the saver's surface no size");

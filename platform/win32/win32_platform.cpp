@@ -5,15 +5,14 @@
 // The multimedia timer; it needs <windows.h> first.
 #include <mmsystem.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
-#include <limits>
 #include <string>
 
-#include "platform/invisible_cursor.h"
 #include "platform/win32/command_line.h"
-#include "platform/win32/window_messages.h"
+#include "platform/win32/context.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/window.h"
 
 // platform.h names the pump's call PeekMessage; the system's own is called
 // by its full name, PeekMessageW, below.
@@ -22,41 +21,6 @@
 namespace tovarin {
 
 namespace {
-
-// The window class of the saver window, and its caption.
-constexpr const wchar_t* kWindowClass = L"Tovarin.Form1";
-constexpr const wchar_t* kCaption = L"Form1";
-// The restored client size, in twips (1/1440 inch); never seen.
-constexpr int kRestoredWidthTwips = 3675;
-constexpr int kRestoredHeightTwips = 3540;
-constexpr int kTwipsPerInch = 1440;
-
-static_assert(sizeof(::PIXELFORMATDESCRIPTOR) == 40, "the request's nSize is the system's structure size");
-
-// The request in the system's structure: every field that ours leaves out
-// is zero there.
-::PIXELFORMATDESCRIPTOR SystemRequest(const PIXELFORMATDESCRIPTOR& pfd) {
-  ::PIXELFORMATDESCRIPTOR request{};
-  request.nSize = pfd.nSize;
-  request.nVersion = pfd.nVersion;
-  request.dwFlags = pfd.dwFlags;
-  request.iPixelType = pfd.iPixelType;
-  request.cColorBits = pfd.cColorBits;
-  request.cDepthBits = pfd.cDepthBits;
-  request.iLayerType = pfd.iLayerType;
-  return request;
-}
-
-// UTF-8 text as UTF-16 for the system's calls; a byte that is not valid
-// UTF-8 shows as U+FFFD.
-std::wstring Utf16Of(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(std::min<std::size_t>(text.size(), std::numeric_limits<int>::max()));
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
 
 // UTF-16 text as UTF-8; a lone surrogate shows as U+FFFD.
 std::string Utf8Of(std::wstring_view text) {
@@ -76,28 +40,6 @@ std::u16string ArgumentsNow() {
   return std::u16string(ArgumentText(text));
 }
 
-// The virtual screen (every monitor) and the primary monitor, as the system
-// tells them now.
-SaverLayout LayoutNow() {
-  const MonitorRect virtualScreen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                                  GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-  // The primary monitor's top left corner is the origin of the screen.
-  const MonitorRect primary{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  return CoverLayout(virtualScreen, primary);
-}
-
-// The saver window's procedure: hands each message to the backend that made
-// the window, and leaves the rest to the system.
-LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* platform = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (platform != nullptr && platform->HandleMessage(message, wParam, lParam)) return 0;
-  return DefWindowProcW(window, message, wParam, lParam);
-}
-
 }  // namespace
 
 // Nothing is made until it is needed.
@@ -106,9 +48,9 @@ Win32Platform::Win32Platform() = default;
 // Releases what the backend made when Main returns (after the about message).
 Win32Platform::~Win32Platform() {
   const std::vector<void*> contexts = contexts_.Contexts();
-  if (!contexts.empty()) ::wglMakeCurrent(nullptr, nullptr);
-  for (void* context : contexts) ::wglDeleteContext(static_cast<::HGLRC>(context));
-  if (window_ != nullptr) DestroyWindow(static_cast<HWND>(window_));
+  if (!contexts.empty()) MakeWglCurrent(nullptr, nullptr);
+  for (void* context : contexts) DeleteWglContext(context);
+  if (window_ != nullptr) DestroySaverWindow(window_, false);
   if (cursor_ != nullptr) DestroyCursor(static_cast<HCURSOR>(cursor_));
 }
 
@@ -125,13 +67,9 @@ std::string Win32Platform::CommandLine() {
 // window goes first, so that the system hands the foreground back to the
 // window that had it before the saver (the user's next key reaches it).
 void Win32Platform::End() {
-  if (window_ != nullptr) {
-    const HWND window = static_cast<HWND>(window_);
-    // Its last messages (the loss of the foreground, the destruction) are
-    // the system's alone: no event is queued for a saver that has ended.
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    DestroyWindow(window);
-  }
+  // Its last messages (the loss of the foreground, the destruction) are the
+  // system's alone: no event is queued for a saver that has ended.
+  if (window_ != nullptr) DestroySaverWindow(window_, true);
   ExitProcess(0);
 }
 
@@ -139,10 +77,7 @@ void Win32Platform::End() {
 // and so modal to it, by the window that a settings request names, as
 // Windows' screen-saver library owns its settings box; by none otherwise.
 void Win32Platform::MsgBox(std::string_view text) {
-  const std::wstring wide = Utf16Of(text);
-  HWND owner = reinterpret_cast<HWND>(SettingsOwner(ArgumentsNow()));
-  if (owner != nullptr && IsWindow(owner) == FALSE) owner = nullptr;
-  MessageBoxW(owner, wide.c_str(), Utf16Of(kApplicationTitle).c_str(), MB_OK);
+  ShowMessageBox(reinterpret_cast<void*>(SettingsOwner(ArgumentsNow())), kApplicationTitle, text);
 }
 
 // The hidden saver window: its class with its own device context, the
@@ -151,69 +86,34 @@ void Win32Platform::MsgBox(std::string_view text) {
 // client area that the saver sees is the primary monitor from here on.
 void Win32Platform::CreateSaverWindow() {
   if (window_ != nullptr) return;
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  const CursorMask andMask = InvisibleCursorAndMask();
-  const CursorMask xorMask = InvisibleCursorXorMask();
-  cursor_ = CreateCursor(instance, 0, 0, kCursorSize, kCursorSize, andMask.data(), xorMask.data());
-
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.style = CS_OWNDC;
-  windowClass.lpfnWndProc = WindowProcedure;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  windowClass.hCursor = static_cast<HCURSOR>(cursor_);
-  windowClass.hbrBackground = GetSysColorBrush(COLOR_SCROLLBAR);
-  windowClass.lpszClassName = kWindowClass;
-  RegisterClassExW(&windowClass);
-
-  ::HDC screen = ::GetDC(nullptr);
-  const int dpiX = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-  const int dpiY = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen != nullptr) ReleaseDC(nullptr, screen);
-  const int width = MulDiv(kRestoredWidthTwips, dpiX, kTwipsPerInch);
-  const int height = MulDiv(kRestoredHeightTwips, dpiY, kTwipsPerInch);
-
-  const HWND window =
-      CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kWindowClass, kCaption, WS_POPUP, CW_USEDEFAULT,
-                      CW_USEDEFAULT, width, height, nullptr, nullptr, instance, this);
-  if (window == nullptr) {
+  const SaverWindow made = CreateHiddenSaverWindow(this);
+  cursor_ = made.cursor;
+  if (made.window == nullptr) {
     MsgBox("Tovarin: the saver window cannot be created.");
     ExitProcess(1);
   }
-  window_ = window;
-  dc_ = ::GetDC(window);  // CS_OWNDC: the same context for the window's life, never released
-  layout_ = LayoutNow();
+  window_ = made.window;
+  dc_ = ::GetDC(
+      static_cast<HWND>(window_));  // CS_OWNDC: the same context for the window's life, never released
+  layout_ = ScreenCoverNow();
 }
 
 // Shows the window over the whole virtual screen, every monitor, in front,
 // with the keyboard.
 void Win32Platform::ShowWindow() {
   if (window_ == nullptr) return;
-  const HWND window = static_cast<HWND>(window_);
-  layout_ = LayoutNow();
-  const MonitorRect& cover = layout_.window;
-  // Placed and sized while still hidden, then shown in that place: the
-  // window at its restored size is never on the screen (a move, size and
-  // show in one call may show it at the old size first).
-  SetWindowPos(window, HWND_TOPMOST, cover.x, cover.y, cover.width, cover.height, SWP_NOACTIVATE);
-  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  layout_ = ScreenCoverNow();
+  ShowSaverWindow(window_, layout_.window);
   shown_ = true;
-  SetForegroundWindow(window);
-  SetFocus(window);
-  UpdateWindow(window);
+  BringSaverWindowToFront(window_);
 }
 
 // After a display change: the window covers the new virtual screen, and the
 // saver is told that its client area (the primary monitor) may have changed.
 // The window keeps its place in front and its activation.
 void Win32Platform::CoverScreenAgain() {
-  layout_ = LayoutNow();
-  if (shown_) {
-    const MonitorRect& cover = layout_.window;
-    SetWindowPos(static_cast<HWND>(window_), HWND_TOPMOST, cover.x, cover.y, cover.width, cover.height,
-                 SWP_NOACTIVATE);
-  }
+  layout_ = ScreenCoverNow();
+  if (shown_) PlaceSaverWindow(window_, layout_.window);
   events_.push_back(WindowEvent{WindowEvent::Kind::Resize});
 }
 
@@ -221,21 +121,17 @@ void Win32Platform::CoverScreenAgain() {
 void Win32Platform::SetScaleModePixels() {}
 
 // The client area's width in pixels: the primary monitor's.
-float Win32Platform::ScaleWidth() {
-  if (window_ == nullptr) return 0;
-  return static_cast<float>(layout_.client.width);
-}
+float Win32Platform::ScaleWidth() { return static_cast<float>(Area().width); }
 
 // The client area's height in pixels: the primary monitor's.
-float Win32Platform::ScaleHeight() {
-  if (window_ == nullptr) return 0;
-  return static_cast<float>(layout_.client.height);
-}
+float Win32Platform::ScaleHeight() { return static_cast<float>(Area().height); }
 
 // The primary monitor's place in the window, which covers every monitor.
-SurfacePoint Win32Platform::ClientOrigin() {
-  if (window_ == nullptr) return {};
-  return OriginInScreen(layout_.client, layout_.window.height);
+SurfacePoint Win32Platform::ClientOrigin() { return Area().origin; }
+
+// The client area as the screens lie; none before the window.
+ClientArea Win32Platform::Area() const {
+  return window_ != nullptr ? PrimaryClientArea(layout_) : ClientArea{};
 }
 
 // The same handle for the window's whole life.
@@ -286,42 +182,40 @@ bool Win32Platform::HandleMessage(std::uint32_t message, std::uintptr_t wParam, 
 // The system's closest pixel format to the request, on the window's context.
 int Win32Platform::ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) {
   if (hdc != kDeviceContext || dc_ == nullptr) return 0;
-  const ::PIXELFORMATDESCRIPTOR request = SystemRequest(pfd);
-  return ::ChoosePixelFormat(static_cast<::HDC>(dc_), &request);
+  return ChooseWglFormat(dc_, pfd);
 }
 
 // Sets the format on the window's context, with the same request.
 bool Win32Platform::SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& pfd) {
   if (hdc != kDeviceContext || dc_ == nullptr) return false;
-  const ::PIXELFORMATDESCRIPTOR request = SystemRequest(pfd);
-  return ::SetPixelFormat(static_cast<::HDC>(dc_), format, &request) != FALSE;
+  return SetWglFormat(dc_, format, pfd);
 }
 
 // A new context for the window, as a handle that is never reused; 0 on failure.
 HGLRC Win32Platform::wglCreateContext(HDC hdc) {
   if (hdc != kDeviceContext || dc_ == nullptr || !contexts_.HasRoom()) return 0;
-  return contexts_.Add(::wglCreateContext(static_cast<::HDC>(dc_)));
+  return contexts_.Add(CreateWglContext(dc_));
 }
 
 // Binds the context to the window's device context; (0, 0) leaves none current.
 bool Win32Platform::wglMakeCurrent(HDC hdc, HGLRC hglrc) {
-  if (hglrc == 0) return ::wglMakeCurrent(nullptr, nullptr) != FALSE;
+  if (hglrc == 0) return MakeWglCurrent(nullptr, nullptr);
   void* const context = contexts_.Find(hglrc);
   if (hdc != kDeviceContext || dc_ == nullptr || context == nullptr) return false;
-  return ::wglMakeCurrent(static_cast<::HDC>(dc_), static_cast<::HGLRC>(context)) != FALSE;
+  return MakeWglCurrent(dc_, context);
 }
 
 // Deletes the context; the system releases it first if it is current.
 bool Win32Platform::wglDeleteContext(HGLRC hglrc) {
   void* const context = contexts_.Remove(hglrc);
   if (context == nullptr) return false;
-  return ::wglDeleteContext(static_cast<::HGLRC>(context)) != FALSE;
+  return DeleteWglContext(context);
 }
 
 // Shows the finished back buffer.
 bool Win32Platform::SwapBuffers(HDC hdc) {
   if (hdc != kDeviceContext || dc_ == nullptr) return false;
-  return ::SwapBuffers(static_cast<::HDC>(dc_)) != FALSE;
+  return SwapWglBuffers(dc_);
 }
 
 // The multimedia timer: milliseconds since the system started, wrapping.

@@ -80,15 +80,16 @@ DisplayOpenTimer::~DisplayOpenTimer() {
   sigaction(SIGALRM, &previousAlarmAction, nullptr);
 }
 
-// Where DISPLAY is unset on a Wayland desktop, the line says what to use;
+// Where DISPLAY is unset on a Wayland desktop (X11 forced there), the line
+// says so;
 // where the authority file cannot be read, it says so.
 void EndWithoutDisplay() {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((display == nullptr || *display == '\0') && wayland != nullptr && *wayland != '\0') {
     std::fprintf(stderr,
-                 "tovarin: cannot open a display: DISPLAY is not set; Tovarin draws on X11 and runs on a "
-                 "Wayland desktop through Xwayland only\n");
+                 "tovarin: cannot open a display: DISPLAY is not set; X11 was asked for on a Wayland "
+                 "desktop that offers no Xwayland\n");
   } else if (display == nullptr || *display == '\0') {
     std::fprintf(stderr, "tovarin: cannot open a display: DISPLAY is not set (no X server named)\n");
   } else if (const std::optional<std::string> fault = AuthorityFileFault()) {

@@ -1,17 +1,15 @@
 #include "platform/x11/own_window.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <cstring>
 
 #include "platform/posix/clock.h"
-#include "platform/x11/cursor_bits.h"
+#include "platform/x11/cursor.h"
 #include "platform/x11/errors.h"
 #include "platform/x11/events.h"
 
@@ -69,43 +67,6 @@ unsigned long GreyPixel(Display* display, const Visual& visual, Colormap colorma
   colour.flags = DoRed | DoGreen | DoBlue;
   if (XAllocColor(display, colormap, &colour) == 0) return BlackPixel(display, DefaultScreen(display));
   return colour.pixel;
-}
-
-// One 32 x 32 bitmap with these bits, in the server's bit order (its rows
-// of four bytes meet every scan-line pad up to 32 bits).
-xcb_pixmap_t MakeBitmap(xcb_connection_t* connection, xcb_window_t root, const CursorMask& bits) {
-  const CursorMask image = xcb_get_setup(connection)->bitmap_format_bit_order == XCB_IMAGE_ORDER_MSB_FIRST
-                               ? WithReversedBitOrder(bits)
-                               : bits;
-  const xcb_pixmap_t pixmap = xcb_generate_id(connection);
-  xcb_create_pixmap(connection, 1, pixmap, root, kCursorSize, kCursorSize);
-  const xcb_gcontext_t gc = xcb_generate_id(connection);
-  xcb_create_gc(connection, gc, pixmap, 0, nullptr);
-  xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, kCursorSize, kCursorSize, 0, 0, 0, 1,
-                static_cast<std::uint32_t>(image.size()), image.data());
-  xcb_free_gc(connection, gc);
-  return pixmap;
-}
-
-// The invisible pointer, from the saver's AND and XOR masks. It is made
-// through XCB, on Xlib's own connection: Xlib's calls for bitmaps and
-// cursors first load the cursor-theme library and read the user's resources
-// and icon themes, which costs the start a library and some milliseconds for
-// a pointer that no one sees.
-Cursor MakeInvisibleCursor(Display* display, Window root) {
-  const CursorBits bits = CursorBitsFromAndXor(InvisibleCursorAndMask(), InvisibleCursorXorMask());
-  XFlush(display);  // what Xlib has queued goes first
-  xcb_connection_t* connection = XGetXCBConnection(display);
-  const auto rootWindow = static_cast<xcb_window_t>(root);
-  const xcb_pixmap_t data = MakeBitmap(connection, rootWindow, bits.data);
-  const xcb_pixmap_t mask = MakeBitmap(connection, rootWindow, bits.mask);
-  const xcb_cursor_t cursor = xcb_generate_id(connection);
-  // Black on white, the hot spot at the top left.
-  xcb_create_cursor(connection, cursor, data, mask, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0);
-  xcb_free_pixmap(connection, data);
-  xcb_free_pixmap(connection, mask);
-  xcb_flush(connection);
-  return cursor;
 }
 
 }  // namespace
@@ -241,25 +202,36 @@ void OwnWindow::UseVisual(std::uint32_t visualId) {
   if (visualId != visualId_) Create(visualId);
 }
 
-// The window's own structure events say what others did to it; the root's
-// substructure events, what others did above it.
+// Each event is first what it tells of the screen, of the window's place
+// (what others did to it or above it) or of the focus and the grabs; what is
+// left is translated into the saver's events (events.h).
 void OwnWindow::OnEvent(const _XEvent& event, std::deque<WindowEvent>& messages) {
   if (NoteScreenChange(watch_, event)) {
     screenChanged_ = true;
     return;
   }
+  if (NotePlace(event) || NoteFocusAndGrabs(event)) return;
+  if (const std::optional<WindowEvent> message =
+          TranslateEvent(event, window_, !layout_.xwayland, atoms_[kProtocols], atoms_[kDeleteWindow])) {
+    messages.push_back(*message);
+  }
+}
+
+// The window's own structure events say what others did to it; the root's
+// substructure events, what others did above it. AfterEvents answers them.
+bool OwnWindow::NotePlace(const _XEvent& event) {
   switch (event.type) {
     case DestroyNotify:
       if (event.xdestroywindow.window == window_) EndWithWindowLost("destroyed");
-      return;
+      return true;
     case ReparentNotify:
       if (event.xreparent.window == window_ && overrideRedirect_ && event.xreparent.parent != root_) {
         EndWithWindowLost("reparented");
       }
-      return;
+      return true;
     case UnmapNotify:
       if (event.xunmap.window == window_ && event.xunmap.event == window_ && shown_) unmapped_ = true;
-      return;
+      return true;
     case ConfigureNotify:
       if (event.xconfigure.window == window_) {
         const XConfigureEvent& c = event.xconfigure;
@@ -272,13 +244,23 @@ void OwnWindow::OnEvent(const _XEvent& event, std::deque<WindowEvent>& messages)
       } else if (event.xconfigure.event == root_) {
         raisePending_ = true;
       }
-      return;
+      return true;
     case MapNotify:
       if (event.xmap.event == root_ && event.xmap.window != window_) raisePending_ = true;
-      return;
+      return true;
     case CirculateNotify:
       if (event.xcirculate.event == root_ && event.xcirculate.window != window_) raisePending_ = true;
-      return;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The focus's moves and other clients' grabs: the focus keeper's, and what
+// the pump reads while a grab keeps the input from the window. The pointer
+// entering the window is translated besides.
+bool OwnWindow::NoteFocusAndGrabs(const _XEvent& event) {
+  switch (event.type) {
     case FocusIn:
     case FocusOut:
       focus_.OnXEvent(event, window_);
@@ -290,21 +272,17 @@ void OwnWindow::OnEvent(const _XEvent& event, std::deque<WindowEvent>& messages)
           !(event.type == FocusOut && event.xfocus.mode == NotifyGrab)) {
         focused_ = event.type == FocusIn;
       }
-      return;
+      return true;
     case LeaveNotify:
       // The pointer grabbed by another client leaves the window for it.
       if (event.xcrossing.window == window_ && event.xcrossing.mode == NotifyGrab) othersPointerGrab_ = true;
-      return;
+      return true;
     case EnterNotify:
       if (event.xcrossing.window == window_ && event.xcrossing.mode == NotifyUngrab)
         othersPointerGrab_ = false;
-      break;
+      return false;
     default:
-      break;
-  }
-  if (const std::optional<WindowEvent> message =
-          TranslateEvent(event, window_, !layout_.xwayland, atoms_[kProtocols], atoms_[kDeleteWindow])) {
-    messages.push_back(*message);
+      return false;
   }
 }
 

@@ -13,6 +13,7 @@
 //    (screen_watch.h)
 //  - the background grey (200, 200, 200) until the first frame; no border,
 //    no task-bar entry; an invisible pointer made from its AND and XOR masks
+//    (cursor.h)
 //  - the keyboard focus kept and taken back when another window takes it,
 //    with no keyboard grab, and left alone while another client (a screen
 //    locker) grabs the keyboard (focus_keeper.h)
@@ -68,6 +69,10 @@ class OwnWindow {
  private:
   void Create(std::uint32_t visualId);
   void Destroy();
+  // What an event tells of the window's place or of the focus and the
+  // grabs, noted for AfterEvents; true when the event is no more than that.
+  bool NotePlace(const _XEvent& event);
+  bool NoteFocusAndGrabs(const _XEvent& event);
   void FollowScreen(std::deque<WindowEvent>& messages);
   void KeepFocusAndPlace();
   void Focus();

@@ -45,18 +45,6 @@ ScreenLayout ArrangeScreenLayout(int width, int height, std::vector<MonitorRect>
 // (OpenGL's window coordinates).
 SurfacePoint PrimaryOrigin(const ScreenLayout& layout);
 
-// The client area that the saver draws its model in: its size, and its lower
-// left corner in the drawing surface. A change of it is what the saver is
-// told of; the surface changing around an area that stays is no change.
-struct ClientArea {
-  int width = 0;
-  int height = 0;
-  SurfacePoint origin;
-  friend bool operator==(const ClientArea& a, const ClientArea& b) {
-    return a.width == b.width && a.height == b.height && a.origin.x == b.origin.x && a.origin.y == b.origin.y;
-  }
-};
-
 // The client area of the saver's own window over the whole screen: the
 // primary monitor, placed in the window.
 ClientArea PrimaryClientArea(const ScreenLayout& layout);

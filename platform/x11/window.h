@@ -1,5 +1,6 @@
 // The saver window of the Linux backend, in one of its two modes, chosen
-// once when the window is created: the saver's own window over the whole X
+// once as the backend starts (XSCREENSAVER_WINDOW) and made with the window:
+// the saver's own window over the whole X
 // screen (own_window.h), or the window that a host hands over in
 // XSCREENSAVER_WINDOW (host_window.h). The contract's translation
 // (x11_platform.h) asks the mode and never branches on it.

@@ -44,7 +44,8 @@ void WriteToStandardError(std::string_view text) {
 // parent handed down, and none stops it (process_start.h); Xlib is made
 // ready for threads before any other of its calls, since GLUT's connection
 // is set up on a thread of its own; the one X error path is in place before
-// any request.
+// any request. The window's mode is read here, once: the host's window where
+// XSCREENSAVER_WINDOW names one, else the saver's own.
 X11Platform::X11Platform(int argc, char** argv) {
   OpenStandardDescriptors();
   RestoreEndingSignals();
@@ -57,6 +58,7 @@ X11Platform::X11Platform(int argc, char** argv) {
     if (i > 1) commandLine_ += ' ';
     commandLine_ += argv[i];
   }
+  if (const char* host = std::getenv(kHostWindowVariable)) hostValue_ = host;
 }
 
 // Releases what the backend made when Main returns (after the about
@@ -81,16 +83,15 @@ X11Platform::~X11Platform() {
 // answer serves the window's creation too.
 bool X11Platform::PrevInstance() {
   const char* display = std::getenv("DISPLAY");
-  const char* host = std::getenv(kHostWindowVariable);
   if (TakesNoLock(commandLine_)) return false;
-  if (host != nullptr) {
-    const std::optional<std::uint32_t> id = ParseHostWindowId(host);
+  if (hostValue_) {
+    const std::optional<std::uint32_t> id = ParseHostWindowId(*hostValue_);
     if (id) hostWindowInfo_ = InspectHostWindow(nullptr, *id);
     if (!hostWindowInfo_ || hostWindowInfo_->kind == HostWindowInfo::Kind::Missing) return false;
   }
   return instance_.PrevInstance(
       getuid(), InstanceScope(display != nullptr ? display : "",
-                              host != nullptr ? std::optional<std::string_view>(host) : std::nullopt));
+                              hostValue_ ? std::optional<std::string_view>(*hostValue_) : std::nullopt));
 }
 
 // The arguments after the program's name, joined by single blanks.
@@ -111,7 +112,7 @@ int X11Platform::ExitCode() const { return failureOnStandardError_ ? 1 : 0; }
 // standard error, where the host logs it, and when it tells why the saver
 // cannot draw, the program's end is a failure.
 void X11Platform::MsgBox(std::string_view text) {
-  if (std::getenv(kHostWindowVariable) != nullptr) {
+  if (hostValue_) {
     WriteToStandardError(text);
     if (noSurface_) failureOnStandardError_ = true;
     return;
@@ -128,14 +129,13 @@ void X11Platform::MsgBox(std::string_view text) {
   }
 }
 
-// The window's mode is chosen here, once: the host's window where
-// XSCREENSAVER_WINDOW names one, else the saver's own.
+// The window in the mode that the start chose.
 void X11Platform::CreateSaverWindow() {
   if (window_) return;
-  if (const char* host = std::getenv(kHostWindowVariable)) {
-    const std::uint32_t id = HostWindow::IdOrEnd(host);
+  if (hostValue_) {
+    const std::uint32_t id = HostWindow::IdOrEnd(hostValue_->c_str());
     if (!OpenDisplay()) EndWithoutDisplay();
-    window_.emplace(std::in_place_type<HostWindow>, display_, id, host, hostWindowInfo_);
+    window_.emplace(std::in_place_type<HostWindow>, display_, id, hostValue_->c_str(), hostWindowInfo_);
   } else {
     if (!OpenDisplay()) EndWithoutDisplay();
     window_.emplace(std::in_place_type<OwnWindow>, display_);

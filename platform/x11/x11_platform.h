@@ -8,32 +8,35 @@
 //    a lock on a file in a folder that only the user can reach, removed as
 //    the saver ends, taken later where the folder cannot hold it at the
 //    start, none for a preview or a host's value that names no window
-//    (posix/instance.h, its scope x11/instance.h); the arguments joined by blanks, ending at once with
-//    _exit(0), or 1 once a failure was told on standard error (after a leak
-//    check in sanitizer builds, process_end.h); the signals that end a saver
-//    work whatever the parent handed down and each removes the lock file
-//    before its default end, a broken pipe is ignored, so an X server that
-//    hangs up ends the program with the display's one line, SIGTSTP, SIGTTIN
-//    and SIGTTOU are ignored, and SIGCHLD has its default action
-//    (process_start.h); the libraries below write no file and print nothing
-//    on standard output (quiet_environment.h)
+//    (posix/instance.h, its scope x11/instance.h); the arguments joined by
+//    blanks, ending at once with _exit(0), or 1 once a failure was told on
+//    standard error (after a leak check in sanitizer builds, process_end.h);
+//    the signals that end a saver work whatever the parent handed down and
+//    each removes the lock file before its default end, a broken pipe is
+//    ignored, so an X server that hangs up ends the program with the
+//    display's one line, SIGTSTP, SIGTTIN and SIGTTOU are ignored, and
+//    SIGCHLD has its default action (process_start.h); the libraries below
+//    write no file and print nothing on standard output (quiet_environment.h)
 //  - message box (message_box.h): SDL's simple box, loaded only when a box
 //    is shown; the text on standard error where no box can be shown, and the
 //    exit code then 1; never a box under a host (XSCREENSAVER_WINDOW set),
 //    whose windows it would stand above: the text on standard error instead
-//  - window: one of two modes, chosen once when the window is created
-//    (window.h): the saver's own window over the whole X screen
-//    (own_window.h), or the host's window (host_window.h); the translation
-//    below never branches on the mode
+//  - window: one of two modes, chosen once as the backend starts, from
+//    XSCREENSAVER_WINDOW (window.h): the saver's own window over the whole X
+//    screen (own_window.h, its pointer cursor.h), or the host's window
+//    (host_window.h); the translation below never branches on the mode
 //  - pixel format and context (context.h): the request as GLX's visual
 //    attributes, the closest visual when the exact one cannot be had, 0 when
 //    there is no OpenGL at all (no GLX, or no context that GLX can make: a
 //    missing driver, a server without indirect GLX); contexts as small
 //    32-bit handles
+//  - the display (display.h): every connection opened one way, not at all
+//    where the authority file is no regular file, and given up where the
+//    server does not answer while it is opened, with one line and exit code
+//    1 either way
 //  - X errors (errors.h): one handler, installed before the first request;
 //    an error that the saver does not expect ends it with one line and exit
-//    code 1; so do a display that does not answer while it is opened, one
-//    that goes away, and an authority file that is no regular file
+//    code 1; so does a display that goes away
 //  - timer and sleep: the monotonic clock in wrapping milliseconds; a sleep
 //    to an absolute deadline that never wakes early (clock.h)
 //  - GLUT's display: the display that DISPLAY names, asked for GLX on the
@@ -92,6 +95,9 @@ class X11Platform final : public Platform {
   }
 
   std::string commandLine_;
+  // The window's mode, read once at the start: the value of
+  // XSCREENSAVER_WINDOW under a host, nothing for the saver's own window.
+  std::optional<std::string> hostValue_;
   SingleInstance instance_;
   Display* display_ = nullptr;  // the program's one connection, once opened
   std::string displayName_;     // DISPLAY as it was when it was opened

@@ -183,7 +183,8 @@ class StillPointer(unittest.TestCase):
 
 
 class Wayland(unittest.TestCase):
-    # On a Wayland desktop (weston) the saver runs through Xwayland: a window
+    # On a Wayland desktop (weston) with X11 forced (TOVARIN_BACKEND=x11, as
+    # harness.WestonXwayland sets it) the saver runs through Xwayland: a window
     # that the compositor maps and places is no pointer move, also for the
     # saver that makes weston start Xwayland; keys made on the desktop
     # reach it, and the 30 and 31 pixel rule holds. (Weston's X11 back end

@@ -113,6 +113,24 @@ class Package(unittest.TestCase):
             staged = os.path.join(scratch, fields["TryExec"].lstrip("/"))
             self.assertEqual(os.path.realpath(staged), os.path.join(scratch, "usr/bin/tovarin"))
 
+    # An install from source is removed by removing what its manifest names:
+    # the manifest lists every file and link it put in place, XScreenSaver's
+    # link too, so that nothing of it is left behind.
+    def test_install_manifest_names_everything_installed(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            run("cmake", "--install", BUILD_DIR, "--prefix", "/usr", env=dict(os.environ, DESTDIR=scratch))
+            with open(os.path.join(BUILD_DIR, "install_manifest.txt"), encoding="utf-8") as manifest:
+                named = {line.strip() for line in manifest if line.strip()}
+            # The manifest names the files by their installed path, with or
+            # without DESTDIR in front, as CMake's version has it.
+            named = {os.path.relpath(name, scratch) if name.startswith(scratch + "/") else name.lstrip("/")
+                     for name in named}
+            self.assertIn("usr/libexec/xscreensaver/tovarin", named)
+            self.assertEqual(named, tree(scratch))
+            for name in named:
+                os.remove(os.path.join(scratch, name))
+            self.assertEqual(tree(scratch), set())
+
     # The settings window shows each paragraph of the description on one
     # line: short paragraphs, as the stock settings files have them, the
     # last one naming the author as they do.
@@ -131,7 +149,8 @@ class Package(unittest.TestCase):
         env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
         result = run("man", "--warnings", "-l", page, env=env)
         self.assertIn("TOVARIN(6)", result.stdout)
-        for word in ("/S", "/C", "/P", "/A", "--root", "XSCREENSAVER_WINDOW"):
+        for word in ("/S", "/C", "/P", "/A", "--root", "XSCREENSAVER_WINDOW", "mate-screensaver(1)",
+                     "xsecurelock(1)", "XSECURELOCK_SAVER=/usr/libexec/xscreensaver/tovarin"):
             self.assertIn(word, result.stdout)
         self.assertEqual(result.stderr.strip(), "")
 
@@ -260,8 +279,17 @@ class Package(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+        print(f"usage: {sys.argv[0]} BUILD_DIR SOURCE_DIR [TEST ... | -k PATTERN]\n\n{__doc__}\n\noptions:\n"
+              "  BUILD_DIR   a configured and built tree, installed here with cmake --install\n"
+              "  SOURCE_DIR  the source tree\n"
+              "  TEST ...    unittest's test names or -k PATTERN, to run some only\n"
+              "  -h, --help  this text; runs nothing")
+        sys.exit(0)
+    if len(sys.argv) < 3 or sys.argv[1].startswith("-"):
+        sys.exit(f"usage: {sys.argv[0]} BUILD_DIR SOURCE_DIR (-h for help)")
     BUILD_DIR, SOURCE_DIR = sys.argv[1], sys.argv[2]
     try:
-        unittest.main(argv=sys.argv[:1], verbosity=2)
+        unittest.main(argv=[sys.argv[0], *sys.argv[3:]], verbosity=2)
     finally:
         Packages.clean_up()

@@ -8,6 +8,9 @@ output added, the compositor killed, swayidle, the boxes, and the X11 path
 kept under a host whatever the Wayland variables say."""
 import os
 import signal
+import socket
+import subprocess
+import tempfile
 import time
 import unittest
 
@@ -17,16 +20,26 @@ from harness.foreign_host import ForeignHost
 USER = "tovarin-wl"
 # The tests' virtual pointer (tests/e2e/wayland), beside the build's tests.
 POINTER = os.environ.get("TOVARIN_VIRTUAL_POINTER", "")
-# The saver draws the model's shapes only where GLUT's X display can be
-# had, which a Wayland session without Xwayland does not give: until the
-# saver draws the shapes itself, the drawing output is checked for covering
-# only, not for the model.
-MODEL_DRAWN_ON_WAYLAND = False
+
+
+def model_drawn_on_wayland():
+    """True where the program draws the model's shapes itself; a program
+    that takes them from freeglut draws them only on an X display, which a
+    Wayland session without Xwayland does not give: its drawing output is
+    checked for covering only."""
+    libraries = subprocess.run(["ldd", harness.BINARY], capture_output=True, text=True, timeout=60).stdout
+    return "libglut" not in libraries
 
 
 def covered(shot):
-    """True when nothing of the desktop shows: no bar, no background."""
-    return shot.bar_pixels() == 0 and shot.lit_pixels() == 0
+    """True when nothing of the desktop shows: no bar, no background (the
+    model may show)."""
+    return shot.bar_pixels() == 0 and shot.background_pixels() == 0
+
+
+def black(shot):
+    """True when the output is all black."""
+    return shot.lit_pixels() == 0
 
 
 class Sway(unittest.TestCase):
@@ -59,12 +72,15 @@ class Sway(unittest.TestCase):
         saver = self.start()
         for output in (first, second):
             self.wait_covered(saver, output)
+        harness.wait_until(lambda: black(self.sway.screenshot(second)), what="the second output black")
+        if model_drawn_on_wayland():
+            # The model drifts, bobs and pulses: seen within a few seconds.
+            harness.wait_until(lambda: min(self.sway.screenshot(first).model_pixels()) > 50,
+                               what="the model on the first output")
+        for output in (first, second):
             self.sway.screenshot(output, os.path.join(harness.OUTPUT_DIR, f"wayland-{output}.ppm"))
+        self.assertTrue(black(self.sway.screenshot(second)), "the second output stays black")
         self.assertEqual(len(self.lock_files()), 1, os.listdir(self.sway.runtime))
-        if MODEL_DRAWN_ON_WAYLAND:
-            blue, warm = self.sway.screenshot(first).model_pixels()
-            self.assertGreater(min(blue, warm), 50, "the model on the first output")
-            self.assertEqual(self.sway.screenshot(second).model_pixels(), (0, 0), "black on the second")
         self.sway.key("a")
         self.assertEqual(saver.wait(), 0, saver.stderr)
         self.assertEqual(saver.stderr, "")
@@ -124,6 +140,7 @@ class Sway(unittest.TestCase):
         self.wait_covered(saver, self.sway.outputs()[0])
         added = self.sway.create_output()
         self.wait_covered(saver, added)
+        harness.wait_until(lambda: black(self.sway.screenshot(added)), what="the added output black")
 
     # The drawing output changes under the saver: at scale 2 its buffer
     # follows (and the other output stays black); powered off, so that the
@@ -139,6 +156,9 @@ class Sway(unittest.TestCase):
         time.sleep(1)
         self.wait_covered(saver, first)
         self.wait_covered(saver, second)
+        if model_drawn_on_wayland():
+            harness.wait_until(lambda: min(self.sway.screenshot(first).model_pixels()) > 50,
+                               what="the model on the scaled output")
         self.sway.swaymsg("output", first, "dpms", "off")
         time.sleep(1)
         self.assertTrue(saver.running())
@@ -209,9 +229,33 @@ class Sway(unittest.TestCase):
                          ['tovarin: TOVARIN_BACKEND is "mir": it must be x11 or wayland'])
 
 
+class SilentCompositor(unittest.TestCase):
+    # A socket that takes the connection and never answers: the saver gives
+    # up within seconds with one line and exit code 1, its lock file gone.
+    def test_gives_up_on_a_compositor_that_never_answers(self):
+        with tempfile.TemporaryDirectory() as runtime:
+            os.chmod(runtime, 0o700)
+            listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self.addCleanup(listener.close)
+            listener.bind(os.path.join(runtime, "wayland-silent"))
+            listener.listen(4)
+            env = {"PATH": "/usr/bin:/bin", "HOME": runtime, "XDG_RUNTIME_DIR": runtime,
+                   "WAYLAND_DISPLAY": "wayland-silent"}
+            began = time.monotonic()
+            result = subprocess.run([harness.BINARY, "/s"], env=env, capture_output=True, text=True,
+                                    stdin=subprocess.DEVNULL, timeout=60)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertLess(time.monotonic() - began, 30)
+            self.assertEqual(result.stderr.splitlines(),
+                             ["tovarin: the Wayland compositor does not answer (gave up after 5 s)"])
+            self.assertEqual([n for n in os.listdir(runtime) if harness.LOCK_NAME.fullmatch(n)], [])
+
+
 class Weston(unittest.TestCase):
     # Without layer-shell the saver covers the output with a fullscreen
-    # xdg-shell toplevel, and runs until it is ended.
+    # xdg-shell toplevel, and runs until it is ended: the protocol's own
+    # trace (WAYLAND_DEBUG) shows the toplevel made fullscreen on the output,
+    # configured and acknowledged, and buffers attached to it.
     def test_fallback_toplevel(self):
         with harness.UnixUser(USER) as user, harness.Weston(user) as weston:
             saver = weston.start(harness.BINARY, "/s")
@@ -220,6 +264,17 @@ class Weston(unittest.TestCase):
             saver.popen.send_signal(signal.SIGTERM)
             self.assertEqual(saver.wait(), -signal.SIGTERM, saver.stderr)
             self.assertEqual(saver.stderr, "")
+            traced = weston.start(harness.BINARY, "/s", extra_env={"WAYLAND_DEBUG": "client"})
+            time.sleep(3)
+            self.assertTrue(traced.running())
+            traced.popen.send_signal(signal.SIGTERM)
+            traced.wait()
+            trace = traced.stderr
+            self.assertNotIn("zwlr_layer_shell_v1", trace)
+            self.assertRegex(trace, r"xdg_toplevel@\d+\.set_fullscreen\(wl_output@\d+\)")
+            self.assertRegex(trace, r"xdg_surface@\d+\.ack_configure\(\d+\)")
+            self.assertRegex(trace, r"wl_surface@\d+\.attach\(wl_buffer@\d+")
+            self.assertNotIn("error", trace.lower())
 
 
 class UnderAHost(unittest.TestCase):

@@ -11,6 +11,8 @@ import subprocess
 import tempfile
 import unittest
 
+import harness
+
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "install-deps")
 # The ordinary user that the root test process runs the script as.
 NOBODY = 65534
@@ -167,4 +169,4 @@ class Installing(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.script_main()

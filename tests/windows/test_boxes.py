@@ -78,4 +78,5 @@ class Boxes(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    import run_tests
+    run_tests.main(__file__, __doc__)

@@ -29,4 +29,5 @@ class Imports(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    import run_tests
+    run_tests.main(__file__, __doc__)

@@ -361,4 +361,5 @@ class Installer(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    import run_tests
+    run_tests.main(__file__, __doc__)

@@ -36,4 +36,5 @@ class NoOpenGl(unittest.TestCase):
         self.assertNotIn(saver_windows[0], mapped)
 
 if __name__ == "__main__":
-    unittest.main()
+    import run_tests
+    run_tests.main(__file__, __doc__)

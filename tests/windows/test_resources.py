@@ -123,4 +123,5 @@ def icon_images(path):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    import run_tests
+    run_tests.main(__file__, __doc__)

@@ -154,4 +154,5 @@ def model_pixels(x):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    import run_tests
+    run_tests.main(__file__, __doc__)

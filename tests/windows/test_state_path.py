@@ -41,4 +41,5 @@ class StatePath(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    import run_tests
+    run_tests.main(__file__, __doc__)

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/instance_mutex.h"
-#include "platform/win32/window_messages.h"
+#include "platform/win32/events.h"
+#include "platform/win32/instance.h"
+#include "platform/win32/screen_layout.h"
 // After platform.h, whose PFD_ names <windows.h> would turn into macros.
 #include <windows.h>
 #include <windowsx.h>
@@ -117,7 +118,7 @@ struct LayoutCase {
 // monitor, wherever the other monitors lie, and its origin is counted from
 // the surface's lower left corner. Figures that disagree leave the whole
 // window as the client area, never an empty one.
-TEST(SaverLayout, WindowOverEveryMonitorClientOnThePrimary) {
+TEST(ScreenCover, WindowOverEveryMonitorClientOnThePrimary) {
   const LayoutCase cases[] = {
       {"one monitor", {0, 0, 1024, 768}, {0, 0, 1024, 768}, {0, 0, 1024, 768}, {0, 0}},
       {"second to the right", {0, 0, 1600, 600}, {0, 0, 800, 600}, {0, 0, 800, 600}, {0, 0}},
@@ -134,7 +135,7 @@ TEST(SaverLayout, WindowOverEveryMonitorClientOnThePrimary) {
       {"no primary", {0, 0, 800, 600}, {0, 0, 0, 0}, {0, 0, 800, 600}, {0, 0}},
   };
   for (const LayoutCase& c : cases) {
-    const SaverLayout layout = CoverLayout(c.virtualScreen, c.primary);
+    const ScreenCover layout = CoverLayout(c.virtualScreen, c.primary);
     EXPECT_EQ(layout.window.x, c.virtualScreen.x) << c.name;
     EXPECT_EQ(layout.window.y, c.virtualScreen.y) << c.name;
     EXPECT_EQ(layout.window.width, c.virtualScreen.width) << c.name;

@@ -81,7 +81,7 @@ from .xclient import (DESKTOP, X_ERRORS, FrameCounter, MapWatcher, connect, mode
 from .xserver import SCREEN, TwoHeads, WestonXwayland, Window, XServer, end_all, row_bands, start_server
 
 __all__ = [
-    "BINARY", "OUTPUT_DIR", "main",
+    "BINARY", "OUTPUT_DIR", "main", "script_main",
     "DaemonLog", "XScreenSaverDaemon", "savers_of",
     "DEFAULT_TIMEOUT", "LOCK_NAME", "TOOL_TIMEOUT", "Closing", "Program", "descriptor", "ended", "environment_of",
     "lock_files_of", "parse_stat", "process_state", "same_file", "stat_fields", "stop", "wait_until",
@@ -97,15 +97,64 @@ BINARY = None
 OUTPUT_DIR = None
 
 
+USAGE = "usage: {script} TOVARIN [SCREENSHOT_DIR [TEST ... | -k PATTERN]]"
+OPTIONS = """options:
+  TOVARIN         the saver under test: a build's startup/tovarin
+  SCREENSHOT_DIR  where screenshots go; left out or empty: a temporary folder
+  TEST ...        unittest's test names (Class, Class.test_name) to run those only
+  -k PATTERN      unittest's filter: only the tests whose name holds PATTERN
+                  (or matches it, with * in it); a pattern or name that matches
+                  no test is a failure, not a pass
+  -h, --help      this text; runs nothing
+
+Run with Debian's /usr/bin/python3 and tests/support on PYTHONPATH; each test
+starts its own X server, so DISPLAY is not needed."""
+
+
+def help_text(script, doc, usage, options):
+    """A test driver's answer to -h and --help: what it tests (its docstring),
+    how it is called and its options."""
+    return "\n\n".join(part.strip("\n") for part in (usage.format(script=script), doc or "", options) if part)
+
+
 def main():
     """Runs the calling script's tests: tovarin's path first, then the folder
     for screenshots (a temporary one if left out or empty), then what
     unittest takes (test names such as Class.test_name, or -k PATTERN) to
-    run some of them only."""
+    run some of them only. Answers -h and --help without running anything; a
+    run in which no test matched ends in failure, so that a mistyped name or
+    pattern is never taken for a pass."""
     global BINARY, OUTPUT_DIR
-    if len(sys.argv) < 2:
-        sys.exit(f"usage: {sys.argv[0]} TOVARIN [SCREENSHOT_DIR [TEST ... | -k PATTERN]]")
+    script = sys.argv[0]
+    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+        print(help_text(script, sys.modules["__main__"].__doc__, USAGE, OPTIONS))
+        sys.exit(0)
+    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
+        sys.exit(USAGE.format(script=script) + "\n(-h for help)")
     BINARY = os.path.abspath(sys.argv[1])
     OUTPUT_DIR = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else tempfile.mkdtemp(prefix="tovarin-e2e-")
     os.makedirs(OUTPUT_DIR, exist_ok=True)
-    unittest.main(argv=[sys.argv[0], *sys.argv[3:]], verbosity=2)
+    program = unittest.main(argv=[script, *sys.argv[3:]], verbosity=2, exit=False)
+    result = program.result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # A class skipped as a whole (setUpClass: no root, say) counts no test run,
+    # only its skip.
+    if result.testsRun == 0 and not result.skipped:
+        sys.exit(f"{script}: no test matches {' '.join(sys.argv[3:])!r}")
+    sys.exit(0)
+
+
+SCRIPT_USAGE = "usage: {script} [TEST ... | -k PATTERN]"
+SCRIPT_OPTIONS = "options: unittest's (test names, -k PATTERN, -v); -h, --help: this text, and nothing run"
+
+
+def script_main():
+    """Runs the calling script's tests where they need no saver binary (the
+    tests of the project's scripts): what unittest takes, and -h and --help
+    answered without running anything."""
+    script = sys.argv[0]
+    if sys.argv[1:2] in (["-h"], ["--help"]):
+        print(help_text(script, sys.modules["__main__"].__doc__, SCRIPT_USAGE, SCRIPT_OPTIONS))
+        sys.exit(0)
+    unittest.main(verbosity=2)

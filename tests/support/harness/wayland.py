@@ -29,6 +29,8 @@ from .processes import TOOL_TIMEOUT, Closing, Program, stop, wait_until
 OUTPUT_MODE = (640, 480)
 # The bar's background: a colour that the model never has.
 BAR_COLOUR = (0xFF, 0x00, 0xFF)
+# The desktop's background.
+BACKGROUND = (0x20, 0x20, 0x20)
 
 
 def need(*programs):
@@ -79,6 +81,10 @@ class Screenshot:
     def bar_pixels(self):
         """Pixels of the bar's colour."""
         return self.count(lambda r, g, b: (r, g, b) == BAR_COLOUR)
+
+    def background_pixels(self):
+        """Pixels of the desktop's background colour."""
+        return self.count(lambda r, g, b: (r, g, b) == BACKGROUND)
 
     def lit_pixels(self):
         """Pixels that are not black."""

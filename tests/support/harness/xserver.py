@@ -104,6 +104,8 @@ class XServer(Closing):
         self.display = display
         self.env = dict(os.environ, DISPLAY=self.display, LIBGL_ALWAYS_SOFTWARE="1")
         self.env.pop("XAUTHORITY", None)
+        # A test run from a Wayland session: the saver here is X11's.
+        self.env.pop("WAYLAND_DISPLAY", None)
         self.programs = []
         self._own_connection = None  # the harness's own (python-xlib), opened when first needed
         self._wake_pointer()
@@ -476,7 +478,8 @@ class WestonXwayland(XServer):
     Xvfb that stands for the monitor, keyboard and mouse) with Xwayland,
     which weston starts when the first X client connects. `outer` is the
     outer Xvfb, where real input to weston is made; `display` is Xwayland's.
-    Programs and tools started here run on Xwayland."""
+    Programs and tools started here run on Xwayland (the saver with its X11
+    backend forced)."""
 
     def __init__(self, timeout=DEFAULT_TIMEOUT):
         self.outer = XServer(screens=((800, 600),))
@@ -503,7 +506,9 @@ class WestonXwayland(XServer):
         except BaseException:
             self.close()
             raise
-        self.env = dict(env, DISPLAY=self.display, WAYLAND_DISPLAY="tovarin-test")
+        # The saver's X11 backend, forced: WAYLAND_DISPLAY alone would choose
+        # its native Wayland one (tests/e2e/test_wayland.py tests that).
+        self.env = dict(env, DISPLAY=self.display, WAYLAND_DISPLAY="tovarin-test", TOVARIN_BACKEND="x11")
 
     def _log_text(self):
         self.log.flush()

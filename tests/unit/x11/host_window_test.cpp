@@ -16,7 +16,7 @@
 
 #include "platform/x11/x11_platform.h"
 #include "render/pixel_format_request.h"
-#include "tests/unit/display_test.h"
+#include "tests/unit/x11/display_test.h"
 
 // Xlib last: its macros (None, Bool, Status) must not meet the headers above.
 #include <X11/Xlib.h>

@@ -12,7 +12,7 @@
 
 #include "platform/x11/x11_platform.h"
 #include "render/pixel_format_request.h"
-#include "tests/unit/display_test.h"
+#include "tests/unit/x11/display_test.h"
 
 namespace tovarin {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win32/instance_mutex.h"
+#include "platform/win32/instance.h"
 
 #include <windows.h>
 

@@ -16,7 +16,7 @@
 #include "platform/x11/errors.h"
 #include "platform/x11/own_window.h"
 #include "render/pixel_format_request.h"
-#include "tests/unit/display_test.h"
+#include "tests/unit/x11/display_test.h"
 
 // Xlib and GLX, after GoogleTest, whose names X's macros would hit.
 #include <GL/glx.h>

@@ -1,9 +1,13 @@
-// The saver's pointer masks (platform/invisible_cursor.h) translated into the
-// source and mask bitmaps of an X cursor (XCreatePixmapCursor), drawn with
-// black as the foreground and white as the background.
+// The saver's invisible pointer on X: its masks (platform/invisible_cursor.h)
+// translated into the source and mask bitmaps of an X cursor, drawn with
+// black as the foreground and white as the background, and the cursor made
+// from them.
 #pragma once
 
 #include "platform/invisible_cursor.h"
+
+// Xlib's display connection, named without Xlib's header and its macros.
+struct _XDisplay;
 
 namespace tovarin {
 
@@ -26,5 +30,11 @@ CursorBits CursorBitsFromAndXor(const CursorMask& andMask, const CursorMask& xor
 // A bitmap in the other bit order (for a server whose bitmaps put the
 // leftmost pixel in the highest bit).
 CursorMask WithReversedBitOrder(const CursorMask& bitmap);
+
+// The invisible pointer for windows of the screen whose root window is
+// `root`, from the saver's AND and XOR masks; the caller frees it
+// (XFreeCursor). Made through XCB on Xlib's own connection, without Xlib's
+// cursor-theme library.
+unsigned long MakeInvisibleCursor(_XDisplay* display, unsigned long root);
 
 }  // namespace tovarin

@@ -1,12 +1,11 @@
 // The saver window's messages as the plain events of platform.h: the one
-// place where a Windows message becomes a WindowEvent, and where the
-// window's place on the screens is worked out.
+// place where a Windows message becomes a WindowEvent (the window's place on
+// the screens is screen_layout.h's).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
-#include "platform/monitor_rect.h"
 #include "platform/platform.h"
 
 namespace tovarin {
@@ -17,23 +16,6 @@ struct ScreenPoint {
   int x = 0;
   int y = 0;
 };
-
-// Where the saver window lies and what of it the saver draws on: the window
-// covers the whole virtual screen (every monitor), in the system's screen
-// coordinates; its client area, as the saver sees it, is the primary
-// monitor, counted from the window's top left corner, and the rest of the
-// window stays black.
-struct SaverLayout {
-  MonitorRect window;
-  MonitorRect client;
-};
-
-// The layout for a virtual screen and its primary monitor, both in the
-// system's screen coordinates. The client area is what of the primary
-// monitor lies on the virtual screen; where nothing does (the system's
-// figures disagree, as they may in the middle of a display change), it is
-// the whole window.
-SaverLayout CoverLayout(const MonitorRect& virtualScreen, const MonitorRect& primary);
 
 // The event that one window message stands for, or nothing for a message
 // that the saver does not handle (a click, a paint, a key going up):

@@ -1,9 +1,7 @@
-#include "platform/win32/window_messages.h"
+#include "platform/win32/events.h"
 
 #include <windows.h>
 #include <windowsx.h>
-
-#include <algorithm>
 
 namespace tovarin {
 
@@ -27,17 +25,6 @@ std::optional<bool> ActivationOf(std::uint32_t message, std::uintptr_t wParam) {
 }
 
 }  // namespace
-
-SaverLayout CoverLayout(const MonitorRect& virtualScreen, const MonitorRect& primary) {
-  SaverLayout layout;
-  layout.window = MonitorRect{virtualScreen.x, virtualScreen.y, std::max(virtualScreen.width, 0),
-                              std::max(virtualScreen.height, 0)};
-  const MonitorRect inWindow{primary.x - layout.window.x, primary.y - layout.window.y, primary.width,
-                             primary.height};
-  layout.client = ClipToScreen(inWindow, layout.window.width, layout.window.height);
-  if (layout.client.width == 0) layout.client = MonitorRect{0, 0, layout.window.width, layout.window.height};
-  return layout;
-}
 
 std::optional<WindowEvent> EventOfMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
                                           std::int16_t shift, ScreenPoint windowOnScreen) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/x11/cursor_bits.h"
+#include "platform/x11/cursor.h"
 
 // Xlib, after GoogleTest, whose names X's macros would hit.
 #include <X11/Xlib.h>
