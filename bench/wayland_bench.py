@@ -487,7 +487,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="tovarin-bench-wl-") as log_dir:
         try:
             results = run(os.path.abspath(args.build), args.quick, log_dir, say)
-        except WaylandBenchError as error:
+        except (WaylandBenchError, AssertionError) as error:
             say(f"failed: {error}")
             return 1
     header = ["figure", "goal", "bare", "ours", "ratio", "met"]
