@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "bench/swap_recorder.h"
@@ -20,10 +21,12 @@ tovarin::SwapRecorder& Recorder() {
   return recorder;
 }
 
-// A swap has returned: the first one is reported at once.
+// A swap has returned: the first one is reported at once. The clock is read
+// before the recorder is first made, so that its room is not counted.
 void NoteSwap() {
+  const std::int64_t returned = tovarin::SwapRecorder::MonotonicNanoseconds();
   tovarin::SwapRecorder& recorder = Recorder();
-  recorder.RecordSwap();
+  recorder.RecordSwapAt(returned);
   if (recorder.swaps() == 1) recorder.WriteReport();
 }
 
