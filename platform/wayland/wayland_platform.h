@@ -15,7 +15,8 @@
 //  - window (window.h): a layer surface per output on the overlay layer, or
 //    a fullscreen xdg-shell toplevel per output where the compositor has no
 //    layer-shell; the model on one output, the others black; outputs that
-//    come and go while it runs; the output's buffer scale
+//    come and go while it runs (the model moves when its output goes, the
+//    saver ends when none is left); the output's buffer scale
 //  - events (events.h): any key, the pointer's position in the drawing
 //    surface's coordinates; a toplevel that the compositor closes
 //  - pixel format and context (context.h): EGL's opaque config closest to
@@ -24,13 +25,17 @@
 //  - swap: never waits; while the compositor sends no frame callback for
 //    the drawing surface (hidden, or its output off), passes go on and no
 //    frame is swapped
-//  - faults (errors.h): the compositor gone or a protocol error: one line,
-//    exit code 1, the lock file removed
+//  - faults (errors.h): the compositor gone or a protocol error, or one that
+//    does not answer while the surfaces are set up (5 s): one line, exit
+//    code 1, the lock file removed; libwayland's own messages are silenced
 //  - timer and sleep: the monotonic clock (clock.h)
 //  - GLUT's display: none; no X connection is ever opened, so GLUT is left
 //    alone (its shapes are not drawn)
 //
 // Not supported:
+//  - falling back to X11 from within: a compositor with neither layer-shell
+//    nor xdg-shell is one line and exit code 1 (TOVARIN_BACKEND=x11 runs the
+//    saver through Xwayland there)
 //  - a host's window (XSCREENSAVER_WINDOW): hosts are X11's, so a saver
 //    under one always runs on the X11 backend
 //  - ext-session-lock: a locker started later stands above the saver

@@ -1,6 +1,7 @@
 // The argument text of a Windows command line, as the system's own code
-// wants it: what follows the program's name, as Windows splits the name off.
-// A pure function of UTF-16 text, so that it is tested on every build.
+// wants it: what follows the program's path, found from the module's own
+// file name where the line begins with it. Pure functions of UTF-16 text,
+// so that they are tested on every build.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +9,17 @@
 
 namespace tovarin {
 
-// What follows the program's name on the command line, without the blanks
-// (spaces and tabs) between the two. The name ends as Windows ends it: at
-// the next quotation mark when it begins with one (so a quoted path may hold
-// blanks; an unclosed quotation mark takes the whole line), otherwise at the
-// first blank. Text right after a closing quotation mark is already the
-// arguments: "C:\a b\t.scr"/s gives /s.
-std::u16string_view ArgumentText(std::u16string_view commandLine);
+// What follows the program's path on the command line, without the blanks
+// (spaces and tabs) between the two. A quoted path ends at the next
+// quotation mark (an unclosed one takes the whole line), and text right
+// after it is already the arguments: "C:\a b\t.scr"/s gives /s. An
+// unquoted path is the module's own file name `moduleName` where the line
+// begins with it (letters compared without regard to case) and a blank or
+// the end follows: so C:\My Savers\t.scr /p 123 gives /p 123 for that
+// module, although its path holds a blank. Otherwise (another spelling of
+// the path, such as its short form, or no module name) an unquoted path
+// ends at the first blank, as Windows ends it.
+std::u16string_view ArgumentText(std::u16string_view commandLine, std::u16string_view moduleName);
 
 // The window that a settings request names as the owner of its box, as
 // Windows' screen-saver library reads it: the argument text begins with /c

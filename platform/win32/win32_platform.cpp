@@ -32,12 +32,26 @@ std::string Utf8Of(std::wstring_view text) {
   return narrow;
 }
 
+// The program's own file name, as the system loaded it ("" if it cannot
+// tell): the buffer grows until the whole name fits.
+std::u16string ModuleNameNow() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = static_cast<DWORD>(name.size());
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), size);
+    if (length == 0) return {};
+    if (length < size) return std::u16string(name.data(), name.data() + length);
+    if (name.size() >= 32768) return {};
+    name.resize(name.size() * 2);
+  }
+}
+
 // The argument text of the process's command line (command_line.h).
 std::u16string ArgumentsNow() {
   const wchar_t* line = GetCommandLineW();
   if (line == nullptr) return {};
   const std::u16string text(line, line + std::wcslen(line));
-  return std::u16string(ArgumentText(text));
+  return std::u16string(ArgumentText(text, ModuleNameNow()));
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 // Checklist of what it supports:
 //  - process: previous instance from a named mutex in the session's
 //    namespace, held for the process's life (instance.h); the argument
-//    text from GetCommandLineW, the program's name split off as Windows
-//    splits it (command_line.h), in UTF-8; ending at once with ExitProcess,
-//    the saver window destroyed first (the foreground goes back to the
-//    window that had it)
+//    text from GetCommandLineW after the program's path, found from the
+//    module's own file name (GetModuleFileNameW) where the line begins
+//    with it unquoted, else as Windows splits it (command_line.h), in
+//    UTF-8; ending at once with ExitProcess, the saver window destroyed
+//    first (the foreground goes back to the window that had it)
 //  - message box: MessageBoxW, OK only, no icon, caption "Tovarin"; the
 //    texts UTF-8 in the program, UTF-16 at the call; owned by the window
 //    that a settings request names (/c:HWND), so modal to it, else by none

@@ -7,6 +7,7 @@ wtype's keys and the tests' own virtual pointer end it; a second start, an
 output added, the compositor killed, swayidle, the boxes, and the X11 path
 kept under a host whatever the Wayland variables say."""
 import os
+import re
 import signal
 import socket
 import subprocess
@@ -150,7 +151,7 @@ class Sway(unittest.TestCase):
     def test_drawing_output_scaled_and_powered_off(self):
         second = self.sway.create_output()
         first = self.sway.outputs()[0]
-        saver = self.start()
+        saver = self.start(extra_env={"WAYLAND_DEBUG": "client"})
         self.wait_covered(saver, second)
         self.sway.swaymsg("output", first, "scale", "2")
         time.sleep(1)
@@ -164,9 +165,25 @@ class Sway(unittest.TestCase):
         self.assertTrue(saver.running())
         began = time.monotonic()
         self.sway.key("a")
-        self.assertEqual(saver.wait(), 0, saver.stderr)
+        self.assertEqual(saver.wait(), 0, saver.stderr[-2000:])
         self.assertLess(time.monotonic() - began, 10)
-        self.assertEqual(saver.stderr, "")
+        # The protocol's trace: frames go with frame callbacks, a new one
+        # asked for only once the last was answered, and they are answered
+        # (headless sway answers them even with its output off, so a frame
+        # held back for want of an answer is not seen here).
+        pending, frames, answered = None, 0, 0
+        for line in saver.stderr.splitlines():
+            asked = re.search(r"-> wl_surface@\d+\.frame\(new id wl_callback@(\d+)\)", line)
+            done = re.search(r"wl_callback@(\d+)\.done\(", line)
+            if asked:
+                self.assertIsNone(pending, f"a frame asked for before callback {pending} came")
+                pending, frames = asked.group(1), frames + 1
+            elif done and done.group(1) == pending:
+                pending, answered = None, answered + 1
+            self.assertNotIn("error", line.lower())
+        self.assertGreater(answered, 5, "frames shown")
+        # The drawing surface took its output's scale.
+        self.assertRegex(saver.stderr, r"-> wl_surface@\d+\.set_buffer_scale\(2\)")
 
     # The compositor killed: one line, exit code 1, no lock file left.
     def test_compositor_killed(self):
@@ -227,6 +244,38 @@ class Sway(unittest.TestCase):
         self.assertEqual(saver.wait(), 1, saver.stderr)
         self.assertEqual(saver.stderr.strip().splitlines(),
                          ['tovarin: TOVARIN_BACKEND is "mir": it must be x11 or wayland'])
+
+
+class OutputsThatGo(unittest.TestCase):
+    # A nested sway, whose outputs are windows of an outer one: when the
+    # drawing output goes, the model moves to the other output (the keyboard
+    # with it), which stays covered, and a key still ends the saver; when the
+    # last output goes, the saver ends.
+    def test_drawing_output_goes(self):
+        with harness.UnixUser(USER) as user, harness.Sway(user, bar=False) as outer, \
+                harness.Sway(user, inside=outer) as sway:
+            first, second = sway.outputs()
+            saver = sway.start(harness.BINARY, "/s")
+            for output in (first, second):
+                harness.wait_until(lambda: not saver.running() or covered(sway.screenshot(output)),
+                                   what=f"{output} covered")
+            sway.close_output(first)
+            time.sleep(1)
+            self.assertTrue(saver.running(), saver.stderr if not saver.running() else "")
+            harness.wait_until(lambda: covered(sway.screenshot(second)), what=f"{second} still covered")
+            if model_drawn_on_wayland():
+                harness.wait_until(lambda: min(sway.screenshot(second).model_pixels()) > 50,
+                                   what="the model moved to the other output")
+            sway.key("a")
+            self.assertEqual(saver.wait(), 0, saver.stderr)
+            self.assertEqual(saver.stderr, "")
+            # The last output gone: nothing is left to cover, the saver ends.
+            saver = sway.start(harness.BINARY, "/s")
+            harness.wait_until(lambda: not saver.running() or covered(sway.screenshot(second)),
+                               what=f"{second} covered")
+            outer.swaymsg(f'[title="wlroots - {second}"]', "kill")
+            self.assertEqual(saver.wait(), 0, saver.stderr)
+            self.assertEqual(saver.stderr, "")
 
 
 class SilentCompositor(unittest.TestCase):

@@ -36,7 +36,52 @@ TEST(CommandLine, ArgumentTextAfterTheProgramsName) {
       {u"tovarin.scr /\u30D1", u"/\u30D1"},
   };
   for (const SplitCase& c : cases) {
-    EXPECT_EQ(std::u16string(ArgumentText(c.line)), std::u16string(c.arguments))
+    EXPECT_EQ(std::u16string(ArgumentText(c.line, u"")), std::u16string(c.arguments))
+        << std::string(c.line.begin(), c.line.end());
+  }
+}
+
+struct ModuleCase {
+  std::u16string_view line;
+  std::u16string_view module;
+  std::u16string_view arguments;
+};
+
+// Where the line begins with the module's own file name, unquoted, the path
+// runs to its end, blanks and all: each switch is read as given after a
+// long path with blanks (Windows starts SCRNSAVE.EXE so where the volume has
+// no short names). A quoted path, a short path and a line that names
+// another file are split as Windows splits them.
+TEST(CommandLine, ArgumentTextAfterTheModulesOwnPath) {
+  constexpr std::u16string_view kModule = u"C:\\Users\\John Smith\\My Savers\\tovarin.scr";
+  const ModuleCase cases[] = {
+      {u"C:\\Users\\John Smith\\My Savers\\tovarin.scr /p 123", kModule, u"/p 123"},
+      {u"C:\\Users\\John Smith\\My Savers\\tovarin.scr /c", kModule, u"/c"},
+      {u"C:\\Users\\John Smith\\My Savers\\tovarin.scr /c:4567", kModule, u"/c:4567"},
+      {u"C:\\Users\\John Smith\\My Savers\\tovarin.scr /s", kModule, u"/s"},
+      {u"C:\\Users\\John Smith\\My Savers\\tovarin.scr", kModule, u""},
+      // The path's letters in another case: the same file.
+      {u"c:\\users\\JOHN SMITH\\my savers\\TOVARIN.SCR /p 99", kModule, u"/p 99"},
+      // Blanks at the end of the line, after the path and after a switch.
+      {u"C:\\Users\\John Smith\\My Savers\\tovarin.scr   ", kModule, u""},
+      {u"C:\\Users\\John Smith\\My Savers\\tovarin.scr \t /s  ", kModule, u"/s  "},
+      // A folder whose name ends in a blank.
+      {u"C:\\Savers \\tovarin.scr /p 123", u"C:\\Savers \\tovarin.scr", u"/p 123"},
+      // Quoted, as the system's own settings start it.
+      {u"\"C:\\Users\\John Smith\\My Savers\\tovarin.scr\" /p 123", kModule, u"/p 123"},
+      {u"\"C:\\Users\\John Smith\\My Savers\\tovarin.scr\"/c", kModule, u"/c"},
+      // The short path that the setup writes, while the module's name is long.
+      {u"C:\\Users\\JOHNSM~1\\MYSAVE~1\\tovarin.scr /p 123", kModule, u"/p 123"},
+      {u"C:\\Users\\JOHNSM~1\\MYSAVE~1\\tovarin.scr /s", kModule, u"/s"},
+      {u"C:\\PROGRA~1\\TOVARIN.SCR /c", u"C:\\PROGRA~1\\TOVARIN.SCR", u"/c"},
+      // A line that begins with the name but goes on names another file.
+      {u"C:\\Users\\John Smith\\My Savers\\tovarin.scr.old /s", kModule,
+       u"Smith\\My Savers\\tovarin.scr.old /s"},
+      // A line shorter than the name.
+      {u"C:\\Users\\John /s", kModule, u"/s"},
+  };
+  for (const ModuleCase& c : cases) {
+    EXPECT_EQ(std::u16string(ArgumentText(c.line, c.module)), std::u16string(c.arguments))
         << std::string(c.line.begin(), c.line.end());
   }
 }

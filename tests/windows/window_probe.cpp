@@ -13,6 +13,8 @@
 //                                           CAPTION
 //   tovarin_window_probe click CAPTION TEXT clicks the button of that text in
 //                                           such a window
+//   tovarin_window_probe active             the live screen-saver setting
+//                                           (SPI_GETSCREENSAVEACTIVE): active=0|1
 #include <windows.h>
 
 #include <cstdint>
@@ -255,16 +257,28 @@ int Click(const wchar_t* caption, const wchar_t* text) {
   return 1;
 }
 
+// Prints the system's live screen-saver setting, as a program reads it.
+// (Under Wine a program with a window of its own reads the display's
+// screen-saver timeout instead; the tests keep the two alike.)
+int Active() {
+  BOOL active = FALSE;
+  if (SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0) == FALSE) return 1;
+  std::printf("active=%d\n", active != FALSE ? 1 : 0);
+  return 0;
+}
+
 }  // namespace
 
-// One of the four requests, from the command line.
+// One of the five requests, from the command line.
 int wmain(int argc, wchar_t** argv) {
   const std::wstring request = argc > 1 ? argv[1] : L"";
   if (request == L"owner" && argc == 4) return Owner(argv[2], argv[3]);
   if (request == L"keys" && argc == 3) return Keys(_wtoi(argv[2]));
   if (request == L"texts" && argc == 3) return Texts(argv[2]);
   if (request == L"click" && argc == 4) return Click(argv[2], argv[3]);
+  if (request == L"active" && argc == 2) return Active();
   std::printf(
-      "usage: tovarin_window_probe owner SCR SWITCH | keys SECONDS | texts CAPTION | click CAPTION TEXT\n");
+      "usage: tovarin_window_probe owner SCR SWITCH | keys SECONDS | texts CAPTION | click CAPTION TEXT | "
+      "active\n");
   return 2;
 }

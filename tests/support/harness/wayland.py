@@ -164,11 +164,15 @@ class _Compositor(Closing):
 
 class Sway(_Compositor):
     """sway 1.7 headless on the pixman renderer, no Xwayland, one output of
-    OUTPUT_MODE (more with create_output), a bar of BAR_COLOUR at the top."""
+    OUTPUT_MODE (more with create_output), a bar of BAR_COLOUR at the top.
+    Inside another Sway (`inside`), a nested sway whose two outputs (WL-1,
+    WL-2) are windows of that one: closing one (close_output) takes the
+    output away, as unplugging a monitor does."""
 
-    def __init__(self, user, bar=True):
+    def __init__(self, user, bar=True, inside=None):
         need("sway", "swaymsg", "grim", "wtype")
         super().__init__(user)
+        self.inside = inside
         config = os.path.join(user.home, "sway-config")
         width, height = OUTPUT_MODE
         lines = ["xwayland disable", f"output * mode {width}x{height} bg #202020 solid_color"]
@@ -178,9 +182,12 @@ class Sway(_Compositor):
         with open(config, "w") as f:
             f.write("\n".join(lines) + "\n")
         os.chown(config, user.uid, user.gid)
+        backend = {"WLR_BACKENDS": "headless", "WLR_HEADLESS_OUTPUTS": "1"}
+        if inside is not None:
+            backend = {"WLR_BACKENDS": "wayland", "WLR_WL_OUTPUTS": "2",
+                       "WAYLAND_DISPLAY": os.path.join(inside.runtime, inside.socket)}
         self.process = self.popen(["sway", "-c", config], {
-            "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman",
-            "WLR_HEADLESS_OUTPUTS": "1"}, stdout=self.log, stderr=self.log)
+            **backend, "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}, stdout=self.log, stderr=self.log)
         self._wait_for_socket()
         wait_until(lambda: self.run(["swaymsg", "-t", "get_outputs"])[0] == 0, what="sway's IPC")
         if bar:
@@ -206,8 +213,11 @@ class Sway(_Compositor):
         self.swaymsg("output", name, "mode", f"{width}x{height}")
         return name
 
-    def remove_output(self, name):
-        self.swaymsg("output", name, "unplug")
+    def close_output(self, name):
+        """A nested sway's output taken away: its window in the outer one
+        closed."""
+        self.inside.swaymsg(f'[title="wlroots - {name}"]', "kill")
+        wait_until(lambda: name not in self.outputs(), what=f"{name} gone")
 
     def screenshot(self, output, path=None):
         """A Screenshot of one output; kept at `path` too, when given."""
