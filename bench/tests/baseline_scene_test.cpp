@@ -84,9 +84,11 @@ TEST_F(BaselineSceneTest, FramesMakeTheSaversCalls) {
   }
 }
 
+#if !TOVARIN_SHAPES_EVERYWHERE
 // Where the saver cannot set GLUT up (on Wayland, GLUT's display being an X
 // one), its frames leave out GLUT's five shape calls and nothing else; the
-// bare programs' frames without the shapes are those frames.
+// bare programs' frames without the shapes are those frames. (Where the
+// shapes are the saver's own, drawn everywhere, no frame leaves them out.)
 TEST_F(BaselineSceneTest, FramesWithoutTheShapesLeaveOutTheShapesAlone) {
   Form1 form(fake);
   ASSERT_TRUE(form.InitGL());
@@ -108,6 +110,7 @@ TEST_F(BaselineSceneTest, FramesWithoutTheShapesLeaveOutTheShapesAlone) {
     EXPECT_EQ(leftOut, drawn);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace tovarin
