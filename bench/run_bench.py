@@ -15,9 +15,11 @@ by its first start (whose figure is kept apart), measures them from
 outside through /proc and from inside through their swap reports, and
 prints one table: figure, goal, baseline, ours, ratio, met. Every figure is
 the median of several runs, the runs of the programs interleaved so that a
-machine that gets busier weighs on all alike.
+machine that gets busier weighs on all alike. The table ends with the rows
+on Wayland (wayland_bench.py: the real saver beside bare Wayland EGL
+programs on a headless sway).
 
-    run_bench.py BUILD_DIR [--quick] [--json FILE]
+    run_bench.py BUILD_DIR [--quick] [--json FILE] [--wayland | --no-wayland]
     run_bench.py --self-test
 """
 import argparse
@@ -37,6 +39,7 @@ import time
 import unittest
 
 import harness  # tests/support: the private X servers, /proc readings, stop()
+import wayland_bench  # bench/: the rows on Wayland, on a headless sway
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 # Every wait of the driver ends after at most this long.
@@ -599,7 +602,15 @@ def cpu_model():
 # --- The whole benchmark ---------------------------------------------------------
 
 
-def run_all(build, quick, log_dir, say):
+def wayland_rows_run(build, quick, log_dir, say):
+    """The Wayland rows' figures (wayland_bench.py), their faults as ours."""
+    try:
+        return wayland_bench.run(build, quick, log_dir, say)
+    except (wayland_bench.WaylandBenchError, AssertionError) as error:
+        raise BenchError(f"on Wayland: {error}") from None
+
+
+def run_all(build, quick, log_dir, say, wayland=True):
     base = os.path.join(build, "bench", "tovarin_bench_baseline")
     counted = os.path.join(build, "bench", "tovarin_bench_counted")
     real = os.path.join(build, "startup", "tovarin")
@@ -708,9 +719,12 @@ def run_all(build, quick, log_dir, say):
             background.join(timeout=330)
     if background is not None and (background.is_alive() or memory_error):
         raise memory_error[0] if memory_error else BenchError("the memory run did not finish")
+    # On Wayland, after the memory run, so that its CPU figures have the
+    # machine as the paced runs above had it.
+    wayland_results = wayland_rows_run(build, quick, log_dir, say) if wayland else None
     return {"info": info, "paced": paced, "threads": threads, "latency": latency, "startup": startup,
             "peers": peers, "cold": cold, "memory": memory or None, "state": state, "sizes": sizes,
-            "thread_settings": thread_settings}
+            "thread_settings": thread_settings, "wayland": wayland_results}
 
 
 def build_tables(results):
@@ -799,6 +813,11 @@ def build_tables(results):
                               memory["tovarin"]["growth_mib"], 3, goal_below(1.0), show_ratio=False))
     else:
         rows.append(["memory growth, minute 1 to 5, MiB", "< 1", "-", "-", "-", "not run (quick)"])
+    # On Wayland the bare programs' figures stand in the baseline column.
+    if results["wayland"] is not None:
+        rows += wayland_bench.rows(results["wayland"])
+    else:
+        rows.append(["the rows on Wayland", "-", "-", "-", "-", "not run (--no-wayland)"])
     for name, ns in sorted(results["state"].items()):
         rows.append([f"state update alone ({name}), ns per pass", "figure only", "-", fmt(ns, 1), "-", "-"])
     main_table = markdown(["figure", "goal", "baseline", "ours", "ratio", "met"], rows)
@@ -878,12 +897,17 @@ def main():
     parser.add_argument("--quick", action="store_true", help="1 run of 10 s, 5 key tries, no 5-minute run")
     parser.add_argument("--json", help="also write every raw figure to this file")
     parser.add_argument("--self-test", action="store_true", help="test the driver's own arithmetic")
+    parser.add_argument("--wayland", action="store_true",
+                        help="only the rows on Wayland (headless sway): about 5 minutes, 1 with --quick")
+    parser.add_argument("--no-wayland", action="store_true", help="leave out the rows on Wayland")
     args = parser.parse_args()
     if args.self_test:
         unittest.main(argv=sys.argv[:1], verbosity=1)
         return 0
     if not args.build:
         parser.error("the build directory is needed")
+    if args.wayland and args.no_wayland:
+        parser.error("--wayland and --no-wayland exclude each other")
 
     atexit.register(_kill_all)
     signal.signal(signal.SIGINT, _on_signal)
@@ -892,7 +916,10 @@ def main():
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="tovarin-bench-") as log_dir:
         try:
-            results = run_all(os.path.abspath(args.build), args.quick, log_dir, say)
+            if args.wayland:
+                results = {"wayland": wayland_rows_run(os.path.abspath(args.build), args.quick, log_dir, say)}
+            else:
+                results = run_all(os.path.abspath(args.build), args.quick, log_dir, say, not args.no_wayland)
         except BenchError as error:
             say(f"failed: {error}")
             for name in sorted(os.listdir(log_dir)):
@@ -900,6 +927,13 @@ def main():
                     with open(os.path.join(log_dir, name), errors="replace") as f:
                         say(f"{name}: {f.read().strip()[:2000]}")
             return 1
+    if args.wayland:
+        print(markdown(["figure", "goal", "bare", "ours", "ratio", "met"], wayland_bench.rows(results["wayland"])))
+        say(f"done in {time.monotonic() - started:.0f} s")
+        if args.json:
+            with open(args.json, "w") as f:
+                json.dump(results, f, indent=1)
+        return 0
     main_table, start_table, thread_table, detail = build_tables(results)
     info = results["info"]
     print(f"Tovarin benchmark, {info['mode']} mode: medians of {info['runs']} run(s) of {info['seconds']:.0f} s"

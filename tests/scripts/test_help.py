@@ -23,7 +23,7 @@ WINDOWS = ["--scr", "--setup", "--state-path-linux", "--state-path-windows", "--
            "--screenshots"]
 # Each file, with the options its help must name.
 EXPECTED = {
-    "scripts/bench": ["--quick", "run_bench.py"],
+    "scripts/bench": ["--quick", "--wayland", "--no-wayland", "run_bench.py"],
     "scripts/build-deb": ["DIR"],
     "scripts/build-windows": ["no options"],
     "scripts/fuzz": ["SECONDS-EACH"],
@@ -40,8 +40,9 @@ EXPECTED = {
     "tests/scripts/repeat_e2e.py": ["--runs N", "--builds LIST", "--cores LIST", "-R REGEX", "--log-dir DIR",
                                     "--no-build"],
     "debian/tests/draws-and-ends-on-key": ["PROGRAM"],
-    "bench/run_bench.py": ["BUILD_DIR", "--quick", "--json", "--self-test"],
+    "bench/run_bench.py": ["BUILD_DIR", "--quick", "--json", "--self-test", "--wayland", "--no-wayland"],
     "bench/soak.py": ["TOVARIN", "--duration", "--settle", "--quarantine-mb", "--json"],
+    "bench/wayland_bench.py": ["BUILD_DIR", "--quick", "--self-test"],
     "bench/windows_bench.py": ["LINUX_TOVARIN", "TOVARIN_SCR", "--runs", "--seconds", "--starts"],
 }
 for path in glob.glob(os.path.join(ROOT, "tests", "e2e", "test_*.py")):
