@@ -63,13 +63,17 @@ class Sway(unittest.TestCase):
     def lock_files(self):
         return [n for n in os.listdir(self.sway.runtime) if harness.LOCK_NAME.fullmatch(n)]
 
+    def wait_bar(self, output, what="the bar drawn"):
+        """Waits until the bar shows on the output: swaybar draws a moment
+        after sway starts, or after a surface over it goes."""
+        harness.wait_until(lambda: self.sway.screenshot(output).bar_pixels() > 1000, what=f"{what} on {output}")
+
     # Two outputs: both covered, the bar (a colour that the model never has)
     # under the saver on each; the saver holds its lock in the runtime folder.
     def test_covers_every_output_over_the_bar(self):
         second = self.sway.create_output()
         first = self.sway.outputs()[0]
-        before = self.sway.screenshot(first)
-        self.assertGreater(before.bar_pixels(), 1000, "the bar shows before the saver")
+        self.wait_bar(first, "the bar before the saver")
         saver = self.start()
         for output in (first, second):
             self.wait_covered(saver, output)
@@ -86,7 +90,7 @@ class Sway(unittest.TestCase):
         self.assertEqual(saver.wait(), 0, saver.stderr)
         self.assertEqual(saver.stderr, "")
         self.assertEqual(self.lock_files(), [], "the lock file goes with the saver")
-        harness.wait_until(lambda: self.sway.screenshot(first).bar_pixels() > 1000, what="the bar back")
+        self.wait_bar(first, "the bar back")
 
     # The model goes where the user is: with the second output focused, the
     # drawing surface (asked for with no output, so that sway puts it on its
@@ -326,7 +330,7 @@ class Sway(unittest.TestCase):
         saver = self.start(extra_env={"__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent.json"})
         self.assertEqual(saver.wait(), 1, saver.stderr)
         self.assertIn("ChoosePixelFormat", saver.stderr)
-        self.assertGreater(self.sway.screenshot(self.sway.outputs()[0]).bar_pixels(), 1000)
+        self.wait_bar(self.sway.outputs()[0])
 
     # The forcing variable: "x11" takes the X11 backend (here no X display:
     # its own line); a value that names no backend is refused in one line.
