@@ -186,7 +186,7 @@ class DisplayChange(unittest.TestCase):
         self.assertEqual(geometry(window), (0, 0, 640, 480))
         self.change_mode(*harness.SCREEN)
         harness.wait_until(lambda: [geometry(w) for w in x.mapped_windows("Form1")] == [(0, 0, *harness.SCREEN)],
-                           10, "the window over the new screen", interval=0.2)
+                           wh.TIMEOUT, "the window over the new screen", interval=0.2)
         # The old client area, 640 x 480 at the surface's lower left corner;
         # what lies right of or above it (a few pixels off for the lines'
         # width) shows the model only under the new view.
@@ -196,7 +196,7 @@ class DisplayChange(unittest.TestCase):
         def model_beyond():
             counts = [colour_counts(x, rect) for rect in beyond]
             return sum(c["red"] + c["green"] + c["blue"] for c in counts) > 50
-        harness.wait_until(model_beyond, 15, "the model drawn beyond the old client area", interval=0.2)
+        harness.wait_until(model_beyond, wh.TIMEOUT, "the model drawn beyond the old client area", interval=0.2)
         wh.screenshot("display-change.png")
         time.sleep(SETTLE)
         self.assertTrue(program.running(), "the display change ended the saver")
