@@ -116,7 +116,11 @@ class Foreground(unittest.TestCase):
     # until a key.
     def test_start_over_another_program_is_no_loss(self):
         self.notepad()
-        harness.wait_until(self.notepad_windows, wh.TIMEOUT, "notepad's window", interval=0.2)
+        shown = harness.wait_until(self.notepad_windows, wh.TIMEOUT, "notepad's window", interval=0.2)
+        # Mapped is not yet in front: the saver starts once notepad has the
+        # keyboard, so that notepad's own activation cannot come after it.
+        harness.wait_until(lambda: wh.session().x.focus() in {w.id for w in shown}, wh.TIMEOUT,
+                           "notepad to have the keyboard", interval=0.2)
         saver, _window = start_saver(self, wh.session(), START)
         time.sleep(SETTLE)
         self.assertTrue(saver.running(), "the saver ended at its own start")
