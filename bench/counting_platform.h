@@ -26,6 +26,7 @@ class CountingPlatform final : public Platform {
   float ScaleHeight() override { return inner_.ScaleHeight(); }
   SurfacePoint ClientOrigin() override { return inner_.ClientOrigin(); }
   HDC GetDC() override { return inner_.GetDC(); }
+  bool SurfaceVisible() override { return inner_.SurfaceVisible(); }
   std::optional<WindowEvent> PeekMessage() override { return inner_.PeekMessage(); }
   int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override {
     return inner_.ChoosePixelFormat(hdc, pfd);

@@ -116,6 +116,11 @@ class Platform {
   virtual SurfacePoint ClientOrigin() = 0;
   // The window's own device context.
   virtual HDC GetDC() = 0;
+  // True while anything of the window's drawing surface can be seen: false
+  // while other windows cover it whole or its monitor is powered off, when
+  // a frame drawn would reach no one. Asks the system nothing: the answer
+  // is what the last pump found.
+  virtual bool SurfaceVisible() = 0;
 
   // --- Pumping of pending window messages ------------------------------
   // The next pending message of the program's windows, or nothing when
@@ -174,6 +179,7 @@ class Platform {
   float ScaleHeight() override;                                                        \
   SurfacePoint ClientOrigin() override;                                                \
   HDC GetDC() override;                                                                \
+  bool SurfaceVisible() override;                                                      \
   std::optional<WindowEvent> PeekMessage() override;                                   \
   int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR& pfd) override;           \
   bool SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR& pfd) override; \

@@ -9,8 +9,11 @@ namespace tovarin {
 
 // Draws one frame of the model from the state (a red wire cube, a green cube
 // that the pulse squashes, two orange spheres that grow with it and a
-// translucent blue octahedron that spins) and shows it.
+// translucent blue octahedron that spins) and shows it. While nothing of
+// the surface can be seen (covered whole, the monitor off), nothing is drawn
+// or shown: the pass goes on without its frame.
 void Form1::DrawScene() {
+  if (!platform_.SurfaceVisible()) return;
   Colour4 colour{};
   float shininess = 0;
   // Without GLUT (no context was current at set-up) the frame draws no

@@ -42,7 +42,14 @@ void Form1::Form_Load() {
   RunAnimation();
 }
 
-void Form1::Form_Resize() { SetupClientView(); }
+// The view is set for the new client area. The pointer's reference is taken
+// again from its next position: a screen that shrinks moves the pointer
+// onto it, which is no move of the user's.
+void Form1::Form_Resize() {
+  SetupClientView();
+  MouseX0 = 0;
+  MouseY0 = 0;
+}
 
 void Form1::Form_KeyDown(std::int16_t /*KeyCode*/, std::int16_t /*Shift*/) { Unload(); }
 

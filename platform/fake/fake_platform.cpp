@@ -176,4 +176,6 @@ bool FakePlatform::GlutDisplayOpens() {
 
 bool FakePlatform::GlutInitOnOwnThread() { return glutInitOnOwnThread; }
 
+bool FakePlatform::SurfaceVisible() { return surfaceVisible; }
+
 }  // namespace tovarin

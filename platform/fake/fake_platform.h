@@ -47,6 +47,9 @@ class FakePlatform : public Platform {
   // GlutInitOnOwnThread's answer. It tells how the platform works, not
   // what it did, so it is not recorded among the calls.
   bool glutInitOnOwnThread = false;
+  // SurfaceVisible's answer. It tells what the platform sees, not what the
+  // program did, so it is not recorded among the calls either.
+  bool surfaceVisible = true;
   // Readings that timeGetTime returns first, in order; once they are used
   // up it returns the virtual clock `now`.
   std::deque<std::uint32_t> clockReadings;

@@ -116,7 +116,7 @@ class EndingSignalsHeld {
   EndingSignalsHeld() {
     sigset_t held;
     sigemptyset(&held);
-    for (const int ending : kEndingSignals) sigaddset(&held, ending);
+    AddEndingSignals(held);
     pthread_sigmask(SIG_BLOCK, &held, &previous_);
   }
   ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -173,11 +173,12 @@ std::string LockFileName(std::string_view scope) {
 }
 
 // The runtime folder first: it is the user's own by the session's word. A
-// relative XDG_CACHE_HOME is no setting at all, as for every program.
+// relative XDG_RUNTIME_DIR or XDG_CACHE_HOME is no setting at all, as the
+// XDG rules say.
 std::vector<LockPlace> LockPlaces(uid_t uid, const char* runtimeDir, const char* cacheHome,
                                   const char* home) {
   std::vector<LockPlace> places;
-  if (runtimeDir != nullptr && *runtimeDir != '\0') places.push_back({runtimeDir, false});
+  if (runtimeDir != nullptr && *runtimeDir == '/') places.push_back({runtimeDir, false});
   places.push_back({"/run/user/" + std::to_string(static_cast<unsigned long>(uid)), false});
   if (cacheHome != nullptr && *cacheHome == '/') {
     places.push_back({std::string(cacheHome) + "/tovarin", true});
@@ -255,11 +256,13 @@ SingleInstance::SingleInstance(std::vector<LockPlace> places) : places_(std::mov
 
 // Removes the file while the lock is still held, then gives the lock back:
 // a start that opened the file meanwhile finds, once it has the lock, that
-// the name no longer points to it.
+// the name no longer points to it. A file that has taken the name since
+// (this one was removed by someone) is another's, and stays.
 SingleInstance::~SingleInstance() {
   if (fd_ < 0) return;
   if (noted_) KeepAtEnd(folder_);
-  unlinkat(folder_, name_.c_str(), 0);
+  struct stat held {};
+  if (fstat(fd_, &held) == 0) RemoveIfSameFile(folder_, name_.c_str(), held.st_dev, held.st_ino);
   close(fd_);
   close(folder_);
 }

@@ -54,8 +54,8 @@ struct LockPlace {
   bool create = false;
 };
 
-// The places to look in, in order: `runtimeDir` (XDG_RUNTIME_DIR, when
-// set), /run/user/<uid>, then "tovarin" in `cacheHome` (XDG_CACHE_HOME,
+// The places to look in, in order: `runtimeDir` (XDG_RUNTIME_DIR, when it
+// is an absolute path), /run/user/<uid>, then "tovarin" in `cacheHome` (XDG_CACHE_HOME,
 // when it is an absolute path) or else in `home`/.cache, made when missing.
 // No place lies where another user may make it first (as under /tmp).
 std::vector<LockPlace> LockPlaces(uid_t uid, const char* runtimeDir, const char* cacheHome, const char* home);

@@ -1,6 +1,7 @@
 #include "platform/posix/process_end.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,10 +28,12 @@ namespace {
 
 // The noted file: its folder's descriptor (-1 for none), which is set last
 // and taken first, so that a signal handler sees a whole note or none; its
-// name; the process that noted it.
+// name; the file itself (device and inode); the process that noted it.
 std::atomic<int> notedFolder{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "read in signal handlers");
 char notedName[64];
+dev_t notedDevice = 0;
+ino_t notedInode = 0;
 pid_t notedBy = 0;
 
 }  // namespace
@@ -50,6 +53,10 @@ bool RemoveAtEnd(int folder, std::string_view name) {
   if (folder < 0 || notedFolder.load() >= 0 || name.size() >= sizeof notedName) return false;
   std::memcpy(notedName, name.data(), name.size());
   notedName[name.size()] = '\0';
+  struct stat info {};
+  if (fstatat(folder, notedName, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  notedDevice = info.st_dev;
+  notedInode = info.st_ino;
   notedBy = getpid();
   static const bool hooked = std::atexit(RemoveNotedFile) == 0;
   static_cast<void>(hooked);
@@ -68,7 +75,15 @@ void KeepAtEnd(int folder) {
 void RemoveNotedFile() {
   const int folder = notedFolder.exchange(-1);
   if (folder < 0 || getpid() != notedBy) return;
-  unlinkat(folder, notedName, 0);
+  RemoveIfSameFile(folder, notedName, notedDevice, notedInode);
+}
+
+// fstatat and unlinkat are both safe in a signal handler.
+bool RemoveIfSameFile(int folder, const char* name, dev_t device, ino_t inode) {
+  struct stat named {};
+  if (fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (named.st_dev != device || named.st_ino != inode) return false;
+  return unlinkat(folder, name, 0) == 0;
 }
 
 }  // namespace tovarin

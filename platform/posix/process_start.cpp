@@ -27,7 +27,22 @@ void EndBySignal(int signal) {
   raise(signal);
 }
 
+// A signal that still has its default action gets the ending handler; one
+// that is ignored, or already has a handler, keeps what it has.
+void EndByDefaultSignal(int signal) {
+  struct sigaction current {};
+  if (sigaction(signal, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return;
+  SetAction(signal, EndBySignal);
+}
+
 }  // namespace
+
+void AddEndingSignals(sigset_t& set) {
+  for (const int ending : kEndingSignals) sigaddset(&set, ending);
+  for (const int other : kOtherEndingSignals) sigaddset(&set, other);
+  for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) sigaddset(&set, realTime);
+}
 
 // The dispositions first, then the mask, so that a signal that is already
 // pending is delivered with its new action, not the inherited one.
@@ -39,6 +54,9 @@ void RestoreEndingSignals() {
     }
     SetAction(ending, EndBySignal);
   }
+  for (const int other : kOtherEndingSignals) EndByDefaultSignal(other);
+  for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) EndByDefaultSignal(realTime);
+  for (const int fault : kFaultSignals) EndByDefaultSignal(fault);
   sigset_t unblocked;
   sigemptyset(&unblocked);
   for (const int ending : kEndingSignals) sigaddset(&unblocked, ending);

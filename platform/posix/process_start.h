@@ -11,6 +11,30 @@ namespace tovarin {
 // interrupt or a quit from a terminal, a hang-up.
 inline constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP};
 
+// Every other signal whose default action ends the process, and that can be
+// sent: a host's SIGUSR1 (xsecurelock's word to reset a saver), a limit of
+// CPU time or file size, a timer or a profiler that the parent left
+// running, an I/O or power event, a real-time signal (SIGRTMIN to SIGRTMAX,
+// added by AddEndingSignals). The faults that the program itself would
+// cause (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) end it
+// so too, with their core-dump action.
+inline constexpr int kOtherEndingSignals[] = {
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL,
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+};
+inline constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+
+// Adds to `set` every signal that ends the process from outside: the
+// ending signals, the other ones above and the real-time signals. The
+// faults are left out: they come from the program's own instruction, and
+// holding them back would not stop them.
+void AddEndingSignals(sigset_t& set);
+
 // Unblocks the ending signals and SIGALRM (with which the program gives up
 // on a display that does not answer), where the parent left them blocked in
 // the signal mask that a process inherits. SIGTERM, SIGINT and SIGQUIT, and
@@ -19,7 +43,12 @@ inline constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP};
 // process by their default action, as before: the exit status still tells
 // of the signal. They do so also where the parent left them ignored, as a
 // shell does for a job that it starts in the background; otherwise nothing
-// would end a saver that holds the screen and the keyboard.
+// would end a saver that holds the screen and the keyboard. Every other
+// signal whose default ends the process (kOtherEndingSignals, the real-time
+// signals, kFaultSignals) removes the lock file the same way before its
+// default end, unless the parent left it ignored (it then stays ignored:
+// it ends nothing) or a handler of this process's own has it already (a
+// sanitizer's, whose report of a fault comes first).
 void RestoreEndingSignals();
 
 // Gives SIGCHLD its default action back where the parent left it ignored

@@ -42,6 +42,12 @@ void QuietEnvironment() {
     if (IsWritingVariable(name)) doomed.emplace_back(name);
   }
   for (const std::string& name : doomed) unsetenv(name.c_str());
+  // A relative folder is no setting, as the XDG rules say: the libraries
+  // would take it from the current folder (Mesa its shader cache).
+  for (const char* folder : kAbsoluteOnlyVariables) {
+    const char* value = std::getenv(folder);
+    if (value != nullptr && *value != '/') unsetenv(folder);
+  }
   // A bus address that no one can serve: /dev/null is no socket, so the
   // connection is refused at once. (An empty or missing address would have
   // libdbus start a bus of its own, and other transports can run programs.)

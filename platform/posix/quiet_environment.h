@@ -22,6 +22,9 @@
 //  - D-Bus: SDL asks the session bus for an input method; where no bus
 //    address is set, libdbus would start a bus daemon, which writes its
 //    address under the home folder. The saver needs no bus, so none is used
+//  - a relative XDG_CACHE_HOME or XDG_RUNTIME_DIR goes: it is no setting
+//    (kAbsoluteOnlyVariables), and Mesa would put its cache in the current
+//    folder
 //  - standard output: what a library prints there all the same goes to
 //    standard error (the saver itself never prints on standard output)
 //  - out of reach: what the dynamic loader does before the program starts
@@ -34,6 +37,12 @@ namespace tovarin {
 
 // The variables of the OpenGL stack's families that are kept: they choose
 // a driver or its threads, and write nothing.
+// The XDG folders that the libraries below read (Mesa's shader cache the
+// cache folder, SDL and D-Bus the runtime folder): a relative value is no
+// setting at all, as the XDG rules say, and goes, so that nothing is made
+// under the current folder.
+inline constexpr const char* kAbsoluteOnlyVariables[] = {"XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+
 inline constexpr std::string_view kKeptDriverVariables[] = {
     "LIBGL_ALWAYS_SOFTWARE", "LIBGL_ALWAYS_INDIRECT",       "LIBGL_DRIVERS_PATH", "LIBGL_DRI2_DISABLE",
     "LIBGL_DRI3_DISABLE",    "MESA_LOADER_DRIVER_OVERRIDE", "GALLIUM_DRIVER",     "LP_NUM_THREADS",

@@ -254,4 +254,8 @@ bool Win32Platform::GlutDisplayOpens() {
 // window's own thread.
 bool Win32Platform::GlutInitOnOwnThread() { return false; }
 
+// The desktop composes every window on Windows and tells a covered one
+// nothing cheaply: every frame is drawn.
+bool Win32Platform::SurfaceVisible() { return true; }
+
 }  // namespace tovarin

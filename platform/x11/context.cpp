@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/x11/display.h"
@@ -137,6 +138,26 @@ bool DisplayOffersGlx(_XDisplay* display) {
   const bool glx = glXQueryExtension(own, nullptr, nullptr) == True;
   XCloseDisplay(own);
   return glx;
+}
+
+// GL_MAX_RENDERBUFFER_SIZE is OpenGL 3.0's (and EXT_framebuffer_object's):
+// where the context does not know it, the query is an error that is taken
+// back, and the viewport's limit stands alone.
+std::pair<int, int> CurrentDrawableLimits() {
+  constexpr GLenum kMaxRenderbufferSize = 0x84E8;
+  GLint viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  GLint renderbuffer = 0;
+  glGetIntegerv(kMaxRenderbufferSize, &renderbuffer);
+  for (int flags = 0; flags < 16 && glGetError() != GL_NO_ERROR; ++flags) {
+  }
+  int width = viewport[0];
+  int height = viewport[1];
+  if (renderbuffer > 0) {
+    width = std::min(width, static_cast<int>(renderbuffer));
+    height = std::min(height, static_cast<int>(renderbuffer));
+  }
+  return {width, height};
 }
 
 }  // namespace tovarin

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -62,6 +63,11 @@ void DeleteGlxContext(_XDisplay* display, void* context);
 
 // Shows the drawable's finished back buffer.
 void SwapGlxBuffers(_XDisplay* display, unsigned long drawable);
+
+// The largest drawable, as (width, height), that the current context can
+// draw on whole: its viewport's limit (GL_MAX_VIEWPORT_DIMS) and, where
+// the driver tells it, its renderbuffers' (GL_MAX_RENDERBUFFER_SIZE).
+std::pair<int, int> CurrentDrawableLimits();
 
 // Sets OpenGL up for the display at once (Mesa loads its driver and sets it
 // up for each of the display's screens), as the first visual's choice would

@@ -33,8 +33,9 @@ _XDisplay* OpenXDisplay(const char* name);
 
 // Why the X library could not read the authority file that it would read
 // to open a display (the one XAUTHORITY names, else ~/.Xauthority), for a
-// file that is there but is no regular file; nothing when it is a regular
-// file or missing (the server then decides).
+// file that is there but is no regular file, or is far too large to be an
+// authority file; nothing when it is a regular file of a likely size or
+// missing (the server then decides).
 std::optional<std::string> AuthorityFileFault();
 
 // While it lives, ends the program with one line and exit code 1 once

@@ -43,6 +43,10 @@ class FocusKeeper {
   bool TakeFocusBack(_XDisplay* display, unsigned long window, std::uint32_t now);
   // The saver's own check found the keyboard free: any grab has ended.
   void GrabEnded() { othersGrab_ = false; }
+  // The saver's own check found another client's grab, which no focus
+  // event told of: it counts as the events' would, until a check finds the
+  // keyboard free.
+  void GrabSeen() { othersGrab_ = true; }
   // True while, as far as the events tell, another client grabs the keyboard.
   bool OthersGrab() const { return othersGrab_; }
 

@@ -89,6 +89,9 @@ class HostWindow {
 
   void Show() {}
   ClientArea Area() const { return area_; }
+  // What stands over the host's window is the host's own (its dialogs):
+  // the saver selects nothing more on it than its size, and draws on.
+  bool Covered() const { return false; }
   unsigned long Drawable() const { return window_; }
   VisualChoice ChooseVisual(const PIXELFORMATDESCRIPTOR& pfd);
   void UseVisual(std::uint32_t /*visualId*/) {}

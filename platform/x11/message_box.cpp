@@ -71,16 +71,16 @@ const char* LoadSdl(SdlCalls& calls) {
 
 }  // namespace
 
-// SDL's hints hold whatever SDL's variables in the environment say: X11
-// always, no signal handler of SDL's, the desktop free to lock.
-std::string ShowMessageBox(std::string_view title, std::string_view text) {
+// SDL's hints hold whatever SDL's variables in the environment say: the
+// backend's video drivers always, no signal handler of SDL's, the desktop free to lock.
+std::string ShowMessageBox(std::string_view title, std::string_view text, const char* videoDrivers) {
   SdlCalls sdl;
   if (const char* failure = LoadSdl(sdl)) return failure;
   if (programPid == 0) {
     programPid = getpid();
     pthread_atfork(nullptr, nullptr, FollowParentOnFork);
   }
-  sdl.setHint(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  sdl.setHint(SDL_HINT_VIDEODRIVER, videoDrivers, SDL_HINT_OVERRIDE);
   sdl.setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
   sdl.setHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
   UseUtf8ForBoxes();

@@ -21,7 +21,8 @@
 namespace tovarin {
 
 // Shows the box with the text and waits until it is dismissed; nothing on
-// success, else why no box could be shown.
-std::string ShowMessageBox(std::string_view title, std::string_view text);
+// success, else why no box could be shown. `videoDrivers` is SDL's list of
+// the video drivers to try, in order.
+std::string ShowMessageBox(std::string_view title, std::string_view text, const char* videoDrivers = "x11");
 
 }  // namespace tovarin

@@ -11,6 +11,7 @@
 #include "platform/posix/clock.h"
 #include "platform/x11/cursor.h"
 #include "platform/x11/errors.h"
+#include "platform/x11/event_pump.h"
 #include "platform/x11/events.h"
 
 namespace tovarin {
@@ -121,7 +122,7 @@ void OwnWindow::Create(std::uint32_t visualId) {
   attributes.colormap = colormap;
   attributes.cursor = cursor_;
   attributes.event_mask = KeyPressMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask |
-                          FocusChangeMask | StructureNotifyMask;
+                          FocusChangeMask | StructureNotifyMask | VisibilityChangeMask;
   const unsigned long mask =
       CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap | CWCursor | CWEventMask;
   const Window window =
@@ -166,7 +167,7 @@ void OwnWindow::Show() {
   const std::uint32_t start = MonotonicMilliseconds();
   while (!mapped && MonotonicMilliseconds() - start < kMapMilliseconds) {
     XEvent event;
-    if (XCheckTypedWindowEvent(display_, window_, MapNotify, &event)) {
+    if (CheckTypedWindowEvent(display_, window_, MapNotify, event)) {
       mapped = true;
       break;
     }
@@ -212,7 +213,8 @@ void OwnWindow::OnEvent(const _XEvent& event, std::deque<WindowEvent>& messages)
   }
   if (NotePlace(event) || NoteFocusAndGrabs(event)) return;
   if (const std::optional<WindowEvent> message =
-          TranslateEvent(event, window_, !layout_.xwayland, atoms_[kProtocols], atoms_[kDeleteWindow])) {
+          TranslateEvent(event, window_, !layout_.xwayland, overrideRedirect_ ? 0 : atoms_[kProtocols],
+                         atoms_[kDeleteWindow])) {
     messages.push_back(*message);
   }
 }
@@ -235,6 +237,9 @@ bool OwnWindow::NotePlace(const _XEvent& event) {
     case ConfigureNotify:
       if (event.xconfigure.window == window_) {
         const XConfigureEvent& c = event.xconfigure;
+        // Restacked, by another client or by the saver's own raise: where
+        // it stands is looked at once the queue is read.
+        if (c.event == root_) stackChanged_ = true;
         if (c.event == window_ && overrideRedirect_ &&
             (c.x != 0 || c.y != 0 || c.width != layout_.width || c.height != layout_.height ||
              c.border_width != 0)) {
@@ -249,7 +254,11 @@ bool OwnWindow::NotePlace(const _XEvent& event) {
       if (event.xmap.event == root_ && event.xmap.window != window_) raisePending_ = true;
       return true;
     case CirculateNotify:
-      if (event.xcirculate.event == root_ && event.xcirculate.window != window_) raisePending_ = true;
+      // Another window circulated up, or the saver's own down.
+      if (event.xcirculate.event == root_) stackChanged_ = true;
+      return true;
+    case VisibilityNotify:
+      if (event.xvisibility.window == window_) covered_ = event.xvisibility.state == VisibilityFullyObscured;
       return true;
     default:
       return false;
@@ -294,8 +303,8 @@ void OwnWindow::AfterEvents(std::deque<WindowEvent>& messages) {
     unmapped_ = false;
     XSync(display_, False);
     XEvent event;
-    if (XCheckTypedWindowEvent(display_, window_, DestroyNotify, &event)) EndWithWindowLost("destroyed");
-    if (overrideRedirect_ && XCheckTypedWindowEvent(display_, window_, ReparentNotify, &event)) {
+    if (CheckTypedWindowEvent(display_, window_, DestroyNotify, event)) EndWithWindowLost("destroyed");
+    if (overrideRedirect_ && CheckTypedWindowEvent(display_, window_, ReparentNotify, event)) {
       EndWithWindowLost("reparented");
     }
     messages.push_back(WindowEvent{WindowEvent::Kind::Close});
@@ -325,24 +334,75 @@ void OwnWindow::FollowScreen(std::deque<WindowEvent>& messages) {
   screenChanged_ = false;
   const ClientArea before = PrimaryClientArea(layout_);
   ScreenLayout fresh = QueryScreenLayout(display_, screen_);
-  if (!fresh.xwayland && (fresh.width != layout_.width || fresh.height != layout_.height)) {
-    CoverScreen(display_, window_, fresh);
-  }
+  // A new size of the screen is a Resize too, whatever the client area:
+  // the server may have moved the pointer onto the smaller screen, which
+  // the saver then takes as no move of the user's.
+  const bool resized = fresh.width != layout_.width || fresh.height != layout_.height;
+  if (!fresh.xwayland && resized) CoverScreen(display_, window_, fresh);
   layout_ = std::move(fresh);
-  if (PrimaryClientArea(layout_) != before) messages.push_front(WindowEvent{WindowEvent::Kind::Resize});
+  if (resized || PrimaryClientArea(layout_) != before)
+    messages.push_front(WindowEvent{WindowEvent::Kind::Resize});
 }
 
 // The focus taken back raises the window too; another window above it is
 // answered by a raise, at most once a pump, and never while another client
 // grabs the keyboard (a locker, whose window must stay on top).
 void OwnWindow::KeepFocusAndPlace() {
-  if (focus_.TakeFocusBack(display_, window_, MonotonicMilliseconds())) {
+  const std::uint32_t now = MonotonicMilliseconds();
+  if (stackChanged_) {
+    stackChanged_ = false;
+    if (!OnTop()) raisePending_ = true;
+  }
+  if (focus_.TakeFocusBack(display_, window_, now)) {
+    if (OthersHoldAGrab()) {
+      // A grab that the window's own events did not tell of (a locker
+      // that grabbed while another window had the focus): left alone.
+      focus_.GrabSeen();
+      return;
+    }
     XRaiseWindow(display_, window_);
     Focus();
     raisePending_ = false;
   }
-  if (raisePending_ && !focus_.OthersGrab() && overrideRedirect_) XRaiseWindow(display_, window_);
+  if (!raisePending_ || focus_.OthersGrab() || !overrideRedirect_) {
+    raisePending_ = false;
+    return;
+  }
+  // While another client grabs, the raise waits, tried again at the focus
+  // check's pace.
+  if (lastGrabProbe_ && now - *lastGrabProbe_ < kFocusCheckMilliseconds) return;
+  if (OthersHoldAGrab()) {
+    lastGrabProbe_ = now;
+    return;
+  }
+  lastGrabProbe_.reset();
+  XRaiseWindow(display_, window_);
   raisePending_ = false;
+}
+
+// The last of the root's children is the top of the stack.
+bool OwnWindow::OnTop() {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display_, root_, &root, &parent, &children, &count) == 0) return true;
+  const bool top = count > 0 && children[count - 1] == window_;
+  if (children != nullptr) XFree(children);
+  return top;
+}
+
+// A grab of a moment on the saver's own window: AlreadyGrabbed (or a
+// frozen device) tells of another client's grab; a grab that succeeds is
+// let go at once. The keyboard's, then the pointer's.
+bool OwnWindow::OthersHoldAGrab() {
+  const int keyboard = XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  if (keyboard == GrabSuccess) XUngrabKeyboard(display_, CurrentTime);
+  if (keyboard == AlreadyGrabbed || keyboard == GrabFrozen) return true;
+  const int pointer =
+      XGrabPointer(display_, window_, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  if (pointer == GrabSuccess) XUngrabPointer(display_, CurrentTime);
+  return pointer == AlreadyGrabbed || pointer == GrabFrozen;
 }
 
 // The first reading is where things stand: a key held then is no key

@@ -18,10 +18,17 @@
 //    with no keyboard grab, and left alone while another client (a screen
 //    locker) grabs the keyboard (focus_keeper.h)
 //  - its place held: raised again whenever another window is mapped or
-//    restacked (never while another client grabs the keyboard), and put
-//    back over the whole screen whenever another client moves or resizes it
-//    (after a moment, so that a client that insists is not answered at once
-//    each time)
+//    restacked, or the window itself is restacked below another or
+//    circulated down (its own ConfigureNotify and CirculateNotify, and a
+//    look at the stack), and put back over the whole screen without a
+//    border whenever another client moves, resizes or borders it (after a
+//    moment, so that a client that insists is not answered at once each
+//    time); never raised while another client grabs the keyboard or the
+//    pointer, which a grab of a moment tells before each raise
+//    (AlreadyGrabbed: stay below; a grab that succeeds is let go at once),
+//    also where the window's own focus events told of no grab
+//  - covered whole by other windows (VisibilityNotify): Covered, and no
+//    frame is drawn
 //  - input while another client grabs the keyboard (the focus staying the
 //    saver's) or the pointer: the pointer and the keyboard's state read once
 //    a pump while the grab lasts, so that a move beyond the pointer rule or
@@ -33,12 +40,15 @@
 //    code 1 (errors.h)
 //  - events (events.h): any key -> KeyDown; pointer motion, or the pointer
 //    entering the window -> MouseMove in the screen's pixels; a close by the
-//    window manager -> Close; the client area changed -> Resize, once per
-//    pump and only when its size or place is another; clicks alone -> nothing
+//    window manager of a managed window (Xwayland) -> Close; the client area
+//    or the screen's size changed -> Resize, once per pump and only when
+//    one of them is another; clicks alone -> nothing; events sent by another
+//    client -> nothing (event_pump.h)
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "platform/x11/focus_keeper.h"
 #include "platform/x11/screen_layout.h"
@@ -63,6 +73,9 @@ class OwnWindow {
   void OnEvent(const _XEvent& event, std::deque<WindowEvent>& messages);
   void AfterEvents(std::deque<WindowEvent>& messages);
 
+  // True while other windows cover the window whole.
+  bool Covered() const { return covered_; }
+
   // What a pump found of other clients' grabs, for the tests.
   bool OthersGrab() const { return focus_.OthersGrab() || othersPointerGrab_; }
 
@@ -75,6 +88,8 @@ class OwnWindow {
   bool NoteFocusAndGrabs(const _XEvent& event);
   void FollowScreen(std::deque<WindowEvent>& messages);
   void KeepFocusAndPlace();
+  bool OnTop();
+  bool OthersHoldAGrab();
   void Focus();
   void ReadGrabbedInput(std::deque<WindowEvent>& messages);
 
@@ -93,13 +108,16 @@ class OwnWindow {
   bool shown_ = false;
 
   FocusKeeper focus_;
-  bool othersPointerGrab_ = false;  // another client grabbed the pointer from the window
-  bool focused_ = false;            // the keyboard focus is the window's
-  bool screenChanged_ = false;      // the screen changed, not yet followed
-  bool coverPending_ = false;       // another client moved or resized the window
-  std::uint32_t movedAt_ = 0;       // when that was first seen
-  bool raisePending_ = false;       // another window was mapped or restacked
-  bool unmapped_ = false;           // another client unmapped the window
+  bool othersPointerGrab_ = false;              // another client grabbed the pointer from the window
+  bool focused_ = false;                        // the keyboard focus is the window's
+  bool screenChanged_ = false;                  // the screen changed, not yet followed
+  bool coverPending_ = false;                   // another client moved or resized the window
+  std::uint32_t movedAt_ = 0;                   // when that was first seen
+  bool raisePending_ = false;                   // another window was mapped or restacked
+  bool stackChanged_ = false;                   // the window itself was restacked or circulated
+  std::optional<std::uint32_t> lastGrabProbe_;  // when a raise last found another's grab
+  bool covered_ = false;                        // the window is covered whole
+  bool unmapped_ = false;                       // another client unmapped the window
 
   // The last readings of the pointer and the keyboard under another's grab.
   bool readingGrabbed_ = false;

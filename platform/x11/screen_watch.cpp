@@ -37,8 +37,13 @@ bool NoteScreenChange(const ScreenWatch& watch, const XEvent& event) {
 // stands.
 void CoverScreen(Display* display, unsigned long window, const ScreenLayout& layout) {
   if (layout.width <= 0 || layout.height <= 0) return;
-  XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(layout.width),
-                    static_cast<unsigned>(layout.height));
+  XWindowChanges changes{};
+  changes.x = 0;
+  changes.y = 0;
+  changes.width = layout.width;
+  changes.height = layout.height;
+  changes.border_width = 0;
+  XConfigureWindow(display, window, CWX | CWY | CWWidth | CWHeight | CWBorderWidth, &changes);
 }
 
 // Selected first and asked after, so that no change between the two is lost.

@@ -30,6 +30,8 @@ namespace tovarin {
 //                     made again with it where it had another)
 //   OnEvent(e, m)     takes note of one of X's events, in their order, adding
 //                     to `m` what the saver is to be told of it
+//   Covered()         true while other windows cover the drawable whole, as
+//                     the last pump found it (nothing is drawn meanwhile)
 //   AfterEvents(m)    once per pump, after the queue was read: what the mode
 //                     does between two reads (following the screen, keeping
 //                     the focus and its place), adding to `m` what the saver
@@ -44,6 +46,7 @@ concept WindowMode = requires(Mode& mode, const Mode& shown, const PIXELFORMATDE
   mode.Show();
   { shown.Area() } -> std::same_as<ClientArea>;
   { shown.Drawable() } -> std::same_as<unsigned long>;
+  { shown.Covered() } -> std::same_as<bool>;
   { mode.ChooseVisual(pfd) } -> std::same_as<VisualChoice>;
   mode.UseVisual(visualId);
   mode.OnEvent(event, messages);

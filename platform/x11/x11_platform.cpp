@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +17,11 @@
 #include "platform/x11/context.h"
 #include "platform/x11/display.h"
 #include "platform/x11/errors.h"
+#include "platform/x11/event_pump.h"
 #include "platform/x11/instance.h"
 #include "platform/x11/message_box.h"
+#include "platform/x11/screen_layout.h"
+#include "platform/x11/server_claim.h"
 
 namespace tovarin {
 
@@ -74,6 +78,9 @@ X11Platform::~X11Platform() {
     DeleteGlxContext(display_, spareContext_);
   }
   window_.reset();
+  // The claim on the server goes with its window (the connection stays).
+  if (claim_ != 0) XDestroyWindow(display_, claim_);
+  XFlush(display_);
 }
 
 // One instance per user and display, or per host window under a host,
@@ -135,15 +142,24 @@ void X11Platform::CreateSaverWindow() {
   if (hostValue_) {
     const std::uint32_t id = HostWindow::IdOrEnd(hostValue_->c_str());
     if (!OpenDisplay()) EndWithoutDisplay();
+    EndIfServerClaimed(id);
     window_.emplace(std::in_place_type<HostWindow>, display_, id, hostValue_->c_str(), hostWindowInfo_);
   } else {
     if (!OpenDisplay()) EndWithoutDisplay();
+    EndIfServerClaimed(std::nullopt);
     window_.emplace(std::in_place_type<OwnWindow>, display_);
   }
   // OpenGL is set up for the display with the window, so that GLUT's own
   // display can be set up on a thread of its own from the start of InitGL
   // (GlutInitOnOwnThread), second and beside the window's pixel format.
   SetUpGlx(display_);
+}
+
+// Another saver of the user on this server (on this host window) runs: the
+// program ends at once, as beside a lock that another holds, before any
+// window is made. A preview never comes here.
+void X11Platform::EndIfServerClaimed(std::optional<std::uint32_t> hostWindow) {
+  if (ServerClaimedByAnother(display_, getuid(), hostWindow, claim_)) End();
 }
 
 unsigned long X11Platform::XWindowId() const {
@@ -185,12 +201,17 @@ std::optional<WindowEvent> X11Platform::PeekMessage() {
     pumped_ = true;
     // A library (GLUT) may have put its own X error handler in place.
     InstallXErrorPath();
-    while (XPending(display_) > 0) {
-      XEvent event;
-      XNextEvent(display_, &event);
+    // One read, bounded, and only the server's own events (event_pump.h).
+    ReadPumpEvents(display_, [&](const XEvent& event) {
       OnWindow([&](auto& mode) { mode.OnEvent(event, messages_); });
-    }
+    });
     OnWindow([&](auto& mode) { mode.AfterEvents(messages_); });
+    if (std::find_if(messages_.begin(), messages_.end(), [](const WindowEvent& message) {
+          return message.kind == WindowEvent::Kind::Resize;
+        }) != messages_.end()) {
+      EndIfBeyondOpenGl();
+    }
+    powerOff_ = power_.Off(display_, MonotonicMilliseconds());
     XFlush(display_);
   }
   if (!messages_.empty()) {
@@ -246,9 +267,33 @@ bool X11Platform::wglMakeCurrent(HDC hdc, HGLRC hglrc) {
   if (hglrc == 0) return MakeGlxCurrent(display_, 0, nullptr);
   void* const context = contexts_.Find(hglrc);
   if (hdc != kDeviceContext || context == nullptr || !window_) return false;
-  if (MakeGlxCurrent(display_, XWindowId(), context)) return true;
+  if (MakeGlxCurrent(display_, XWindowId(), context)) {
+    if (!limits_) limits_ = CurrentDrawableLimits();
+    EndIfBeyondOpenGl();
+    return true;
+  }
   EndIfWatchedWindowIsGone(display_);
   return false;
+}
+
+// The drawable's size, asked of the server, against what the context can
+// draw (known once a context was current): one line and exit code 1
+// beyond it, before a frame is drawn there.
+void X11Platform::EndIfBeyondOpenGl() {
+  if (!limits_ || !window_) return;
+  const std::optional<std::pair<int, int>> size = AskWindowSize(display_, XWindowId());
+  if (!size || (size->first <= limits_->first && size->second <= limits_->second)) return;
+  const bool host = std::holds_alternative<HostWindow>(*window_);
+  std::fprintf(stderr, "tovarin: %s is %dx%d pixels, more than OpenGL can draw here (%dx%d at most)\n",
+               host ? "the host's window" : "the screen", size->first, size->second, limits_->first,
+               limits_->second);
+  EndProcess(1);
+}
+
+// Nothing is drawn while the window is covered whole or the monitors are
+// off (display_power.h); each pump finds it out anew.
+bool X11Platform::SurfaceVisible() {
+  return !powerOff_ && !(window_ && OnWindow([](const auto& mode) { return mode.Covered(); }));
 }
 
 // Deletes the context, released first if it is current.
@@ -270,7 +315,14 @@ bool X11Platform::SwapBuffers(HDC hdc) {
 std::uint32_t X11Platform::timeGetTime() { return MonotonicMilliseconds(); }
 
 // Sleeps at least that long, without spinning.
-void X11Platform::Sleep(std::uint32_t milliseconds) { SleepMilliseconds(milliseconds); }
+// With the window there, the connection is read meanwhile (event_pump.h).
+void X11Platform::Sleep(std::uint32_t milliseconds) {
+  if (display_ != nullptr && window_) {
+    WaitReadingEvents(display_, milliseconds);
+  } else {
+    SleepMilliseconds(milliseconds);
+  }
+}
 
 // glutInit opens the display that DISPLAY names, on a connection of its own:
 // the program's own connection answers where it is to that same display.
@@ -309,6 +361,8 @@ bool X11Platform::OpenDisplay() {
   // seconds to answer (display.h).
   display_ = OpenXDisplay(nullptr);
   if (display_ == nullptr) return false;
+  // Its events are read through XCB, bounded (event_pump.h).
+  TakeEventQueue(display_);
   displayName_ = name != nullptr ? name : "";
   return true;
 }

@@ -183,7 +183,8 @@ class StillPointer(unittest.TestCase):
 
 
 class Wayland(unittest.TestCase):
-    # On a Wayland desktop (weston) the saver runs through Xwayland: a window
+    # On a Wayland desktop (weston) with X11 forced (TOVARIN_BACKEND=x11, as
+    # harness.WestonXwayland sets it) the saver runs through Xwayland: a window
     # that the compositor maps and places is no pointer move, also for the
     # saver that makes weston start Xwayland; keys made on the desktop
     # reach it, and the 30 and 31 pixel rule holds. (Weston's X11 back end
@@ -195,8 +196,8 @@ class Wayland(unittest.TestCase):
             for _start in range(3):
                 desktop.outer.move_pointer(300, 300)
                 program = desktop.start(harness.BINARY, "/s")
-                harness.wait_until(lambda: program.running() is False or "Form1" in desktop.tool(
-                    "xwininfo", "-root", "-tree"), what="the saver's window")
+                harness.wait_until(lambda: program.running() is False or "Form1" in [
+                    window.name for window in desktop.windows()], what="the saver's window")
                 time.sleep(SETTLE)
                 if not program.running():
                     self.fail(f"ended on its own with {program.wait()}: {program.stderr}")

@@ -86,14 +86,19 @@ class NoDisplay(unittest.TestCase):
                     self.assertIn(named, lines[0])
                     self.assertEqual(result.stdout, "")
 
-    # On a Wayland desktop without an X display, also where SDL is asked for
-    # its Wayland driver, the saver does not start on Wayland (the scene's
-    # shapes need an X display): one line that says so, exit code 1.
+    # On a Wayland desktop without an X display the saver runs on Wayland: a
+    # compositor that is not there is told in one line, exit code 1; with
+    # X11 forced (TOVARIN_BACKEND=x11), also where SDL is asked for its
+    # Wayland driver, one line says that X11 cannot be had there.
     def test_wayland_without_an_x_display(self):
-        for driver in (None, "wayland"):
-            with self.subTest(driver=driver):
-                env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER")}
+        for backend, driver, said in ((None, None, "cannot connect to the Wayland compositor"),
+                                      ("x11", None, "DISPLAY is not set"), ("x11", "wayland", "DISPLAY is not set")):
+            with self.subTest(backend=backend, driver=driver):
+                env = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "SDL_VIDEODRIVER", "TOVARIN_BACKEND")}
                 env["WAYLAND_DISPLAY"] = "wayland-tovarin-none"
+                if backend:
+                    env["TOVARIN_BACKEND"] = backend
                 if driver:
                     env["SDL_VIDEODRIVER"] = driver
                 result = subprocess.run([harness.BINARY, "/s"], env=env, capture_output=True, text=True,
@@ -101,8 +106,8 @@ class NoDisplay(unittest.TestCase):
                 self.assertEqual(result.returncode, 1)
                 lines = result.stderr.splitlines()
                 self.assertEqual(len(lines), 1, result.stderr)
-                self.assertIn("DISPLAY is not set", lines[0])
-                self.assertIn("Xwayland", lines[0])
+                self.assertIn(said, lines[0])
+                self.assertIn("wayland-tovarin-none" if backend is None else "Xwayland", lines[0])
                 self.assertEqual(result.stdout, "")
 
     # A message box (/c, no switch, /a) that cannot be shown is told on

@@ -4,8 +4,9 @@ the desktop entry for mate-screensaver is valid and runs the installed link,
 the manual page renders without warnings, the package (made from debian/ as
 the README's Install section makes it) holds exactly what the install puts
 in place, with its debugging symbols in a -dbgsym package, lintian finds
-nothing to say against the source or the binary packages, and the program
-has every hardening feature of Debian's build flags.
+nothing to say against the source or the binary packages, the program has
+every hardening feature of Debian's build flags, and the package's own test
+(debian/tests) passes against the packaged program.
 
     test_package.py BUILD_DIR SOURCE_DIR
 The packages are the ones in $TOVARIN_DEB_DIR (a folder that scripts/build-deb
@@ -276,6 +277,25 @@ class Package(unittest.TestCase):
                     if name == "Control flow integrity" and value.startswith("no,") and unmarked_runtime:
                         continue  # compiled with the marks (above); the C library's start files lack them
                     self.assertTrue(value.startswith("yes"), "%s: %s" % (name, value))
+
+    # The package's own test (debian/tests, which autopkgtest runs against
+    # the installed package), here against the program of the package
+    # unpacked: on a private X server it draws the model and ends on a key.
+    # The package's test list names that test, and everything that it runs.
+    def test_packaged_program_draws_and_ends_on_a_key(self):
+        tests = os.path.join(SOURCE_DIR, "debian", "tests")
+        with open(os.path.join(tests, "control"), encoding="utf-8") as control:
+            stanza = dict(re.findall(r"^([A-Za-z-]+): *(.*)$", control.read(), re.MULTILINE))
+        self.assertEqual(stanza["Tests"], "draws-and-ends-on-key")
+        depends = {name.strip() for name in stanza["Depends"].split(",")}
+        self.assertLessEqual({"tovarin", "xvfb", "xdotool", "imagemagick", "python3"}, depends)
+        with tempfile.TemporaryDirectory() as scratch:
+            run("dpkg-deb", "-x", Packages.one(DEB), scratch)
+            result = subprocess.run([os.path.join(tests, "draws-and-ends-on-key"),
+                                     os.path.join(scratch, "usr/bin/tovarin")],
+                                    capture_output=True, text=True, timeout=120)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertIn("drew the model and ended on a key", result.stdout)
 
 
 if __name__ == "__main__":

@@ -140,12 +140,16 @@ class SaverWindow(unittest.TestCase):
             x.key("a")
             self.assert_ends(program)
 
-    # A window closed from outside (as a window manager does) ends the saver
-    # like any other close.
-    def test_closed_by_the_window_manager(self):
+    # A close sent from outside (WM_DELETE_WINDOW, as a window manager sends
+    # it) to the saver's own window, which no window manager manages, is
+    # another client's word only: the saver runs on, and a key ends it.
+    def test_close_sent_by_another_client_counts_for_nothing(self):
         with harness.XServer() as x:
             program, window = self.start_saver(x)
             x.close_window(window)
+            time.sleep(1.0)
+            self.assertTrue(program.running(), "a sent close ended the saver")
+            x.key("a")
             self.assert_ends(program)
 
     # A window unmapped by another client (not a close) is no longer seen and

@@ -175,19 +175,22 @@ class HoldsItsPlace(unittest.TestCase):
             self.assertEqual(saver.wait(), 0, saver.stderr)
 
     # A client that holds the keyboard grab (a locker) keeps its window on
-    # top: the saver does not raise itself over it.
+    # top: the saver does not raise itself over it. The locker takes the
+    # keyboard first and then shows its window, as a locker does: a window
+    # shown before any grab is one that the saver covers again
+    # (test_on_top_again), and may have covered before the grab came.
     def test_never_above_a_lockers_grab(self):
         with harness.XServer() as x:
             saver, window = start_saver(self, x)
             locker_connection = harness.connect(x.display)
             try:
-                locker = locker_connection.screen().root.create_window(0, 0, 300, 200, 0, X.CopyFromParent,
-                                                                       override_redirect=True,
-                                                                       event_mask=X.KeyPressMask)
-                locker.map()
-                harness.sync(locker_connection)
-                self.assertEqual(locker.grab_keyboard(False, X.GrabModeAsync, X.GrabModeAsync, X.CurrentTime),
+                root = locker_connection.screen().root
+                self.assertEqual(root.grab_keyboard(False, X.GrabModeAsync, X.GrabModeAsync, X.CurrentTime),
                                  X.GrabSuccess)
+                harness.sync(locker_connection)
+                locker = root.create_window(0, 0, 300, 200, 0, X.CopyFromParent, override_redirect=True,
+                                            event_mask=X.KeyPressMask)
+                locker.map()
                 harness.sync(locker_connection)
                 time.sleep(SETTLE)
                 self.assertEqual(top_window(locker_connection), locker.id, "the saver rose above the locker")

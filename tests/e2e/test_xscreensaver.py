@@ -4,24 +4,24 @@ server and in a home folder of the test's own whose settings list only
 "GL: <the build's tovarin> --root", by its full path, so that a copy
 installed where XScreenSaver looks first is never run: activated, XScreenSaver runs our program, which
 draws into XScreenSaver's window; deactivated, our program is gone within
-a second.
+a second of XScreenSaver's telling it to end.
 
 XScreenSaver runs no display mode for root, so when the test runs as root
 the daemon (and so the saver) runs as the user nobody."""
 import os
-import time
 import unittest
 
 import harness
 
-# How soon after deactivation our program must have ended.
+# How soon after XScreenSaver tells our program to end (SIGTERM, once it has
+# been deactivated) the program must have ended.
 GONE_WITHIN = 1.0
 
 
 class UnderXScreenSaver(unittest.TestCase):
     # Activated, XScreenSaver runs our program on its own window, which our
     # program draws into (it shows no window of its own); deactivated, our
-    # program has ended within a second.
+    # program has ended within a second of XScreenSaver's telling it to.
     def test_activate_draws_deactivate_ends(self):
         with harness.XServer() as x, harness.UnprivilegedUser("tovarin-xscreensaver-") as user, \
                 harness.XScreenSaverDaemon(x, user, harness.BINARY) as daemon:
@@ -43,12 +43,8 @@ class UnderXScreenSaver(unittest.TestCase):
             x.screenshot(os.path.join(harness.OUTPUT_DIR, "xscreensaver.png"))
             self.assertNotIn("Form1", [w.name for w in x.windows()])
 
-            code, said = daemon.command("-deactivate")
-            self.assertEqual(code, 0, said)
-            start = time.monotonic()
-            harness.wait_until(lambda: harness.ended(pid), what="tovarin to end", interval=0.01)
-            took = time.monotonic() - start
-            self.assertLess(took, GONE_WITHIN, f"tovarin ended {took:.3f} s after deactivation")
+            took = daemon.deactivate([pid])[pid]
+            self.assertLess(took, GONE_WITHIN, f"tovarin ended {took:.3f} s after XScreenSaver told it to")
 
 if __name__ == "__main__":
     harness.main()

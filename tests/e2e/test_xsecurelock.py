@@ -49,7 +49,10 @@ class Xsecurelock(harness.Closing):
         engines = os.path.join(user.home, "engines")
         os.makedirs(engines, exist_ok=True)
         self.binary = os.path.join(engines, "tovarin")
-        shutil.copy2(binary, self.binary)
+        # The saver of the case before may still be ending and hold its copy
+        # ("Text file busy"): the new copy is renamed over it.
+        shutil.copy2(binary, f"{self.binary}.new")
+        os.replace(f"{self.binary}.new", self.binary)
         with open(os.path.join(user.home, ".xscreensaver"), "w") as out:
             out.write(SETTINGS)
         for path in (engines, self.binary, os.path.join(user.home, ".xscreensaver")):

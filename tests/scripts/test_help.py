@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Every script (scripts/*) and every test and benchmark driver (tests/e2e,
-tests/windows, tests/scripts, bench) answers -h and --help with what it does
-and its options, exit code 0, and runs nothing: each runs with a PATH that
-holds only the shell's few tools and stand-ins for the programs that a run
-starts first (cmake, apt-get, Xvfb, Wine...), which note that they were
-started. And the harness's runner fails where a -k pattern or a test name
-matches no test, so that a mistyped filter is never taken for a pass."""
+tests/windows, tests/scripts, bench, and the package's own in debian/tests)
+answers -h and --help with what it does and its options, exit code 0, and
+runs nothing: each runs with a PATH that holds only the shell's few tools
+and stand-ins for the programs that a run starts first (cmake, apt-get,
+Xvfb, Wine...), which note that they were started. And the harness's runner
+fails where a -k pattern or a test name matches no test, so that a mistyped
+filter is never taken for a pass."""
 import ast
 import glob
 import os
@@ -36,6 +37,9 @@ EXPECTED = {
     "tests/windows/run_tests.py": WINDOWS,
     "tests/scripts/test_install_deps.py": ["-k PATTERN"],
     "tests/scripts/test_help.py": ["-k PATTERN"],
+    "tests/scripts/repeat_e2e.py": ["--runs N", "--builds LIST", "--cores LIST", "-R REGEX", "--log-dir DIR",
+                                    "--no-build"],
+    "debian/tests/draws-and-ends-on-key": ["PROGRAM"],
     "bench/run_bench.py": ["BUILD_DIR", "--quick", "--json", "--self-test"],
     "bench/soak.py": ["TOVARIN", "--duration", "--settle", "--quarantine-mb", "--json"],
     "bench/windows_bench.py": ["LINUX_TOVARIN", "TOVARIN_SCR", "--runs", "--seconds", "--starts"],
@@ -90,6 +94,9 @@ def drivers():
              if os.path.isfile(path)}
     for folder in ("tests/e2e", "tests/windows", "tests/scripts", "bench"):
         found |= {os.path.relpath(path, ROOT) for path in glob.glob(os.path.join(ROOT, folder, "*.py"))}
+    # The package's own tests (debian/tests/control names them).
+    found |= {os.path.relpath(path, ROOT) for path in glob.glob(os.path.join(ROOT, "debian", "tests", "*"))
+              if os.path.basename(path) != "control"}
     return found
 
 

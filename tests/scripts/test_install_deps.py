@@ -18,9 +18,9 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "s
 NOBODY = 65534
 
 # Packages that only the tests, benchmarks and fuzz targets use.
-TEST_ONLY = {"libgtest-dev", "libbenchmark-dev", "clang", "libclang-rt-14-dev", "clang-format", "clang-tidy",
+TEST_ONLY = {"libbenchmark-dev", "clang", "libclang-rt-14-dev", "clang-format", "clang-tidy",
              "shellcheck", "pyflakes3",
-             "xscreensaver", "icewm", "xdotool", "mesa-utils", "libxdamage-dev"}
+             "xscreensaver", "icewm", "xdotool", "mesa-utils"}
 CONTROL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "debian", "control")
 
 # dpkg-query: a package is installed unless $MISSING names it.
@@ -69,7 +69,8 @@ class Lists(unittest.TestCase):
         self.assertEqual(windows & {"libsdl2-dev", "freeglut3-dev"}, set())
 
     # Making the Debian package needs no more than --package installs: every
-    # package that debian/control's Build-Depends names is on its list.
+    # package that debian/control's Build-Depends names is on its list, those
+    # of the tests that the package's build runs (<!nocheck>) included.
     def test_package_use_has_the_build_dependencies(self):
         with open(CONTROL, encoding="utf-8") as control:
             text = control.read()

@@ -196,6 +196,36 @@ TEST(RunAnimation, ResizeLeavesTheMotionUnchanged) {
   EXPECT_EQ(loop.fake.width, 320.0f);
 }
 
+// While nothing of the surface can be seen, the passes go on as ever (the
+// pumps, the clock, the state update, the sleeps) but draw no frame; the
+// first pass after it can be seen again draws, with the state that the
+// passes in between reached.
+TEST(RunAnimation, PassesGoOnWithoutFramesWhileNothingIsSeen) {
+  SaverState expected;
+  StartMotion(expected);
+  Pcg32Source random;
+  Loop loop;
+  int passes = 0;
+  int frameCountAtDraw = -1;
+  loop.onCall = [&](const std::string& call, int frames) {
+    if (StartsWith(call, "Sleep")) {
+      ++passes;
+      if (passes == 3) loop.fake.surfaceVisible = false;
+      if (passes == 8) loop.fake.surfaceVisible = true;
+    }
+    if (StartsWith(call, "SwapBuffers") && frames == 4) frameCountAtDraw = loop.form.FrameCount;
+    if (passes == 10) loop.fake.PostKeyDown();
+  };
+  ASSERT_TRUE(loop.Run(20));
+  // Passes 1 to 3 drew, 4 to 8 did not, 9 and 10 did; 10 passes slept 9 times.
+  EXPECT_EQ(loop.frames, 5);
+  EXPECT_EQ(loop.form.FrameCount, 10);
+  EXPECT_EQ(frameCountAtDraw, 9);
+  EXPECT_EQ(loop.fake.sleeps, std::vector<std::uint32_t>(10, 50));
+  for (int i = 0; i < 10; ++i) AdvancePass(expected, random);
+  EXPECT_EQ(AnimatedBits(loop.form), AnimatedBits(expected));
+}
+
 struct WrapCase {
   std::uint32_t drawing;  // milliseconds a frame's drawing takes
   std::vector<std::uint32_t> sleeps;

@@ -119,6 +119,32 @@ TEST(SaverWindow, PumpDispatchesUntilTheUnload) {
   EXPECT_EQ(fake.CountCalls("PeekMessage"), 3u);  // the key after the close was never taken
 }
 
+// A change of the drawing area (a screen that shrinks moves the pointer onto
+// it) takes the pointer's reference again from its next position, from
+// which the rule then counts; without one, the same jump ends the saver.
+TEST(SaverWindow, ResizeTakesThePointersReferenceAgain) {
+  for (const bool resized : {true, false}) {
+    SCOPED_TRACE(resized ? "resized" : "not resized");
+    FakePlatform fake;
+    Form1 form(fake);
+    fake.PostMouseMove(1001, 700);
+    if (resized) fake.PostResize(800, 600);
+    fake.PostMouseMove(799, 599);
+    fake.PostMouseMove(780, 580);
+    fake.PostQueueEmpty();
+    if (!resized) {
+      EXPECT_THROW(form.DoEvents(), Ended);
+      continue;
+    }
+    form.DoEvents();
+    EXPECT_EQ(fake.ended, 0);
+    EXPECT_EQ(form.MouseX0, 799);
+    EXPECT_EQ(form.MouseY0, 599);
+    fake.PostMouseMove(768, 599);
+    EXPECT_THROW(form.DoEvents(), Ended);
+  }
+}
+
 // Unloading a window whose context is empty or zero makes no context call;
 // a live context is released, then deleted, then the program ends.
 TEST(SaverWindow, UnloadReleasesOnlyALiveContext) {

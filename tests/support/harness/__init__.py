@@ -43,6 +43,7 @@ every name below, each module its part:
     foreign_host the tests' own screen-saver host (foreign_host.cpp)
     wine         tovarin.scr under Wine (the Windows tests, bench/windows_bench.py)
     pe_resources a Windows program's resources, read with pefile
+    wayland      Sway, Weston (headless, as a Unix user), grim's Screenshot, the VirtualPointer
     soak         the soak run and its figures (tests/e2e/test_soak.py, scripts/soak)
 
 Each XServer is started with -displayfd, so tests can run side by side, and
@@ -74,6 +75,7 @@ from .hosts import DaemonLog, XScreenSaverDaemon, savers_of
 from .processes import (DEFAULT_TIMEOUT, LOCK_NAME, TOOL_TIMEOUT, Closing, Program, descriptor, ended, environment_of,
                         lock_files_of, parse_stat, process_state, same_file, stat_fields, stop, wait_until)
 from .users import UnixUser, UnprivilegedUser, User
+from .wayland import OUTPUT_MODE, Screenshot, Sway, VirtualPointer, Weston
 from .xclient import (DESKTOP, X_ERRORS, FrameCounter, MapWatcher, connect, model_colours, paint_root, region,
                       shows_model, simple_window, sync)
 from .xserver import SCREEN, TwoHeads, WestonXwayland, Window, XServer, end_all, row_bands, start_server
@@ -84,6 +86,7 @@ __all__ = [
     "DEFAULT_TIMEOUT", "LOCK_NAME", "TOOL_TIMEOUT", "Closing", "Program", "descriptor", "ended", "environment_of",
     "lock_files_of", "parse_stat", "process_state", "same_file", "stat_fields", "stop", "wait_until",
     "UnixUser", "UnprivilegedUser", "User",
+    "OUTPUT_MODE", "Screenshot", "Sway", "VirtualPointer", "Weston",
     "DESKTOP", "X_ERRORS", "FrameCounter", "MapWatcher", "connect", "model_colours", "paint_root", "region",
     "shows_model", "simple_window", "sync",
     "SCREEN", "TwoHeads", "WestonXwayland", "Window", "XServer", "end_all", "row_bands", "start_server",

@@ -1,9 +1,11 @@
 """Screen-saver hosts run for real: XScreenSaver as a user, its log, and
 the savers that a host runs."""
 import os
+import re
 import shutil
 import subprocess
 import tempfile
+import time
 
 from .processes import Closing, ended, environment_of, same_file, stop, wait_until
 
@@ -48,7 +50,13 @@ class XScreenSaverDaemon(Closing):
         folder = os.path.join(user.home, "bin")
         os.makedirs(folder, exist_ok=True)
         self.binary = os.path.join(folder, "tovarin")
-        shutil.copy2(binary, self.binary)
+        # A saver of a test before may still be ending (its threads going,
+        # its main one a zombie already), and the copy it runs cannot be
+        # written then ("Text file busy"): the new copy is made under
+        # another name and renamed over it.
+        fresh = f"{self.binary}.new"
+        shutil.copy2(binary, fresh)
+        os.replace(fresh, self.binary)
         settings = os.path.join(user.home, ".xscreensaver")
         with open(settings, "w") as out:
             out.write(self.SETTINGS.format(binary=self.binary))
@@ -87,6 +95,45 @@ class XScreenSaverDaemon(Closing):
 
     def read_log(self):
         return self.log.text()
+
+    def deactivate(self, savers):
+        """Deactivates XScreenSaver and waits until the savers (their pids)
+        have all ended: for each, the seconds from the moment XScreenSaver
+        told it to end to its end.
+
+        The moment is when xscreensaver-gfx's line "N: killing pid PID"
+        shows in the log, which it writes just before it sends the saver
+        SIGTERM. The time from the deactivation to that line is
+        XScreenSaver's own, and not short: the daemon ends xscreensaver-gfx
+        with SIGTERM, which xscreensaver-gfx only notes in its handler
+        (XtNoticeSignal) for its event loop; when the signal comes as the
+        loop goes to wait (the command that deactivates wakes it too), it is
+        acted on at the loop's next wakeup, its timer of about five seconds.
+        A saver that ends before XScreenSaver tells it to (no such line)
+        fails the wait."""
+        code, said = self.command("-deactivate")
+        if code != 0:
+            raise AssertionError(f"xscreensaver-command -deactivate failed ({code}): {said}")
+        told, gone = {}, {}
+
+        def all_gone():
+            now = time.monotonic()
+            # The ends first, then the log: a saver that has ended by
+            # XScreenSaver's signal has its line in the log by then.
+            for pid in savers:
+                if pid not in gone and ended(pid):
+                    gone[pid] = now
+            log = self.read_log()
+            for pid in savers:
+                if pid not in told and re.search(rf"killing pid {pid}\b", log):
+                    told[pid] = now
+            return len(gone) == len(savers) and len(told) == len(savers)
+        try:
+            wait_until(all_gone, what=f"XScreenSaver to end the savers {sorted(savers)}", interval=0.01)
+        except AssertionError as error:
+            raise AssertionError(f"{error}; ended: {sorted(gone)}, told to end: {sorted(told)}; the log:\n"
+                                 f"{self.read_log()}") from None
+        return {pid: max(0.0, gone[pid] - told[pid]) for pid in savers}
 
     def close(self):
         """Asks the daemon to exit, then ends whatever of our savers is left."""

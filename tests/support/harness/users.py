@@ -1,6 +1,7 @@
 """Other users: programs run as someone else, with a home of their own."""
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import tempfile
@@ -112,14 +113,19 @@ class User(Closing):
 class UnixUser(User):
     """An unprivileged Unix user made for the test, with a home folder that
     useradd makes, removed with everything it left; the test is skipped
-    (with the reason) where users cannot be made."""
+    (with the reason) where users cannot be made. The user's name is the
+    one given with the test process's pid after it ("tovarin-desk2-4711"),
+    so that two test runs at once on one machine each have users of their
+    own; users of that name whose test process has gone (a run that was
+    killed) are removed first."""
 
     def __init__(self, name):
         if os.geteuid() != 0:
             raise unittest.SkipTest("making a Unix user for the test needs root")
         if shutil.which("useradd") is None or shutil.which("setpriv") is None:
             raise unittest.SkipTest("useradd and setpriv are needed to make a Unix user")
-        self._remove(name)  # one left behind by a run that was killed
+        self._remove_left_behind(name)
+        name = f"{name}-{os.getpid()}"
         home = tempfile.mkdtemp(prefix=f"{name}-")
         os.rmdir(home)  # useradd makes it, owned by the user
         subprocess.run(["useradd", "--create-home", "--home-dir", home, "--shell", "/bin/sh", "--user-group", name],
@@ -157,6 +163,14 @@ class UnixUser(User):
                 shutil.rmtree(path, ignore_errors=True)
             else:
                 os.unlink(path)
+
+    @classmethod
+    def _remove_left_behind(cls, name):
+        """Removes the users "NAME-PID" whose test process PID has ended."""
+        for entry in pwd.getpwall():
+            left = re.fullmatch(re.escape(name) + r"-([0-9]+)", entry.pw_name)
+            if left and not os.path.exists(f"/proc/{left.group(1)}"):
+                cls._remove(entry.pw_name)
 
     @staticmethod
     def _remove(name):

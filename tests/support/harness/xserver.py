@@ -104,6 +104,8 @@ class XServer(Closing):
         self.display = display
         self.env = dict(os.environ, DISPLAY=self.display, LIBGL_ALWAYS_SOFTWARE="1")
         self.env.pop("XAUTHORITY", None)
+        # A test run from a Wayland session: the saver here is X11's.
+        self.env.pop("WAYLAND_DISPLAY", None)
         self.programs = []
         self._own_connection = None  # the harness's own (python-xlib), opened when first needed
         self._wake_pointer()
@@ -278,8 +280,17 @@ class XServer(Closing):
             raise AssertionError(f"the pointer did not move to {x}, {y}")
 
     def pointer(self):
-        """The pointer's screen position."""
-        out = self.tool("xdotool", "getmouselocation", "--shell")
+        """The pointer's screen position. xdotool also names the window
+        under the pointer, and fails when that window vanishes while it asks
+        (a saver that a move has just ended): it is asked again then."""
+        for _attempt in range(9):
+            try:
+                out = self.tool("xdotool", "getmouselocation", "--shell")
+                break
+            except subprocess.CalledProcessError:
+                time.sleep(0.05)
+        else:
+            out = self.tool("xdotool", "getmouselocation", "--shell")
         values = dict(line.split("=", 1) for line in out.split())
         return int(values["X"]), int(values["Y"])
 
@@ -500,7 +511,8 @@ class WestonXwayland(XServer):
     Xvfb that stands for the monitor, keyboard and mouse) with Xwayland,
     which weston starts when the first X client connects. `outer` is the
     outer Xvfb, where real input to weston is made; `display` is Xwayland's.
-    Programs and tools started here run on Xwayland."""
+    Programs and tools started here run on Xwayland (the saver with its X11
+    backend forced)."""
 
     def __init__(self, timeout=DEFAULT_TIMEOUT):
         self.outer = XServer(screens=((800, 600),))
@@ -527,7 +539,9 @@ class WestonXwayland(XServer):
         except BaseException:
             self.close()
             raise
-        self.env = dict(env, DISPLAY=self.display, WAYLAND_DISPLAY="tovarin-test")
+        # The saver's X11 backend, forced: WAYLAND_DISPLAY alone would choose
+        # its native Wayland one (tests/e2e/test_wayland.py tests that).
+        self.env = dict(env, DISPLAY=self.display, WAYLAND_DISPLAY="tovarin-test", TOVARIN_BACKEND="x11")
 
     def _log_text(self):
         self.log.flush()

@@ -74,6 +74,8 @@ TEST(SingleInstance, LockPlacesInOrder) {
       {"", "", "/home/u", {{"/run/user/1000", false}, {"/home/u/.cache/tovarin", true}}},
       // A relative XDG_CACHE_HOME is no setting; a home that is not absolute is none.
       {nullptr, "cache", "/home/u", {{"/run/user/1000", false}, {"/home/u/.cache/tovarin", true}}},
+      // So is a relative XDG_RUNTIME_DIR.
+      {"run", "/home/u/cache", "/home/u", {{"/run/user/1000", false}, {"/home/u/cache/tovarin", true}}},
       {nullptr, nullptr, "home/u", {{"/run/user/1000", false}}},
       {nullptr, nullptr, nullptr, {{"/run/user/1000", false}}},
   };

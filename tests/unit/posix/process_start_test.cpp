@@ -92,9 +92,21 @@ struct Ending {
 // holds the lock; only SIGKILL leaves it, and the next start takes it over.
 TEST(ProcessEnd, LockFileGoesByEveryWayOutButSigkill) {
   const Ending endings[] = {
-      {"EndProcess", [] { EndProcess(0); }, 0, false},     {"exit", [] { std::exit(0); }, 0, false},
-      {"SIGTERM", [] { raise(SIGTERM); }, SIGTERM, false}, {"SIGINT", [] { raise(SIGINT); }, SIGINT, false},
-      {"SIGQUIT", [] { raise(SIGQUIT); }, SIGQUIT, false}, {"SIGHUP", [] { raise(SIGHUP); }, SIGHUP, false},
+      {"EndProcess", [] { EndProcess(0); }, 0, false},
+      {"exit", [] { std::exit(0); }, 0, false},
+      {"SIGTERM", [] { raise(SIGTERM); }, SIGTERM, false},
+      {"SIGINT", [] { raise(SIGINT); }, SIGINT, false},
+      {"SIGQUIT", [] { raise(SIGQUIT); }, SIGQUIT, false},
+      {"SIGHUP", [] { raise(SIGHUP); }, SIGHUP, false},
+      {"SIGUSR1", [] { raise(SIGUSR1); }, SIGUSR1, false},
+      {"SIGUSR2", [] { raise(SIGUSR2); }, SIGUSR2, false},
+      {"SIGALRM", [] { raise(SIGALRM); }, SIGALRM, false},
+      {"SIGXCPU", [] { raise(SIGXCPU); }, SIGXCPU, false},
+      {"SIGXFSZ", [] { raise(SIGXFSZ); }, SIGXFSZ, false},
+      {"SIGPROF", [] { raise(SIGPROF); }, SIGPROF, false},
+      {"SIGVTALRM", [] { raise(SIGVTALRM); }, SIGVTALRM, false},
+      {"a real-time signal", [] { raise(SIGRTMIN + 3); }, 0, false},
+      {"SIGILL, a fault", [] { raise(SIGILL); }, SIGILL, false},
       {"SIGKILL", [] { raise(SIGKILL); }, SIGKILL, true},
   };
   for (const Ending& ending : endings) {
@@ -108,7 +120,9 @@ TEST(ProcessEnd, LockFileGoesByEveryWayOutButSigkill) {
       ending.end();
       _exit(31);
     });
-    if (ending.signal != 0) {
+    if (std::string(ending.name) == "a real-time signal") {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGRTMIN + 3) << ending.name << ": " << status;
+    } else if (ending.signal != 0) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal) << ending.name << ": " << status;
     } else {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ending.name << ": " << status;
@@ -138,6 +152,30 @@ TEST(ProcessEnd, EndingSignalsKeepTheirDefaultEnd) {
     raise(SIGHUP);
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The other signals whose default ends the process keep that end; where the
+// parent left one ignored, it stays ignored and ends nothing.
+TEST(ProcessEnd, OtherEndingSignalsKeepTheirDefaultOrIgnoredAction) {
+  for (const int other : kOtherEndingSignals) {
+    for (const bool ignored : {false, true}) {
+      const int status = InChild([other, ignored] {
+        if (ignored) signal(other, SIG_IGN);
+        RestoreEndingSignals();
+        sigset_t unblocked;
+        sigemptyset(&unblocked);
+        sigaddset(&unblocked, other);
+        sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+        raise(other);
+        _exit(41);
+      });
+      if (ignored) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 41) << other << ": " << status;
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == other) << other << ": " << status;
+      }
+    }
+  }
 }
 
 // A child noted nothing of its own: its end leaves its parent's lock file.
@@ -176,6 +214,16 @@ TEST(ProcessEnd, OneNoteAtATime) {
     RemoveNotedFile();
     if (!std::filesystem::exists(folder.path() + "/a")) _exit(64);
     if (RemoveAtEnd(one, std::string(100, 'x'))) _exit(65);  // too long to keep
+    if (RemoveAtEnd(one, "missing")) _exit(66);              // points to nothing
+    // The noted file removed (still open, as a held lock file is, so that
+    // its inode is not reused), and another made under its name: it stays.
+    if (!RemoveAtEnd(one, "a")) _exit(67);
+    const int held = open((folder.path() + "/a").c_str(), O_RDONLY | O_CLOEXEC);
+    unlink((folder.path() + "/a").c_str());
+    close(open((folder.path() + "/a").c_str(), O_CREAT | O_RDONLY | O_CLOEXEC, 0600));
+    RemoveNotedFile();
+    if (!std::filesystem::exists(folder.path() + "/a")) _exit(68);
+    close(held);
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

@@ -69,6 +69,7 @@ TEST(QuietEnvironment, TheCallCleansTheEnvironment) {
   if (child == 0) {
     dup2(pipeFds[1], STDERR_FILENO);
     close(pipeFds[0]);
+    int failures = 0;
     setenv("GLUT_DIALS_SERIAL", "/tmp/x", 1);
     setenv("MESA_SHADER_CACHE_DIR", "/tmp/y", 1);
     for (const char* unset :
@@ -80,8 +81,10 @@ TEST(QuietEnvironment, TheCallCleansTheEnvironment) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "autolaunch:", 1);
     setenv("TOVARIN_TEST_KEPT", "kept", 1);
+    setenv("XDG_CACHE_HOME", "relative", 1);
+    setenv("XDG_RUNTIME_DIR", "", 1);
     QuietEnvironment();
-    int failures = 0;
+    if (std::getenv("XDG_CACHE_HOME") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr) ++failures;
     for (const char* gone :
          {"GLUT_DIALS_SERIAL", "MESA_SHADER_DUMP_PATH", "GALLIUM_HUD", "MESA_SHADER_CACHE_DISABLE",
           "MESA_GLSL_CACHE_DISABLE", "__GL_SHADER_DISK_CACHE"}) {

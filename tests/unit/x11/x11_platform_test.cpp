@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/x11/errors.h"
@@ -333,9 +335,12 @@ void SendToSaver(Display* other, X11Platform& platform, XEvent event, long mask)
   XSync(platform.XDisplay(), False);
 }
 
-// The pump hands out every waiting message and then says none is left;
-// a click alone is not a message.
-TEST_F(OnDisplay, PumpSkipsClicksAndEmpties) {
+// Events that another client sends (a click, a key, a window manager's
+// close of a window that no window manager manages) count for nothing: the
+// pump hands out none of them and says that none is left. The saver's own
+// window is override-redirect here, so a WM_DELETE_WINDOW cannot come from
+// a window manager.
+TEST_F(OnDisplay, PumpDropsSentEventsAndEmpties) {
   X11Platform platform = MakePlatform({"tovarin", "/s"});
   platform.CreateSaverWindow();
   while (platform.PeekMessage()) {
@@ -358,15 +363,72 @@ TEST_F(OnDisplay, PumpSkipsClicksAndEmpties) {
   close.xclient.format = 32;
   close.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
   SendToSaver(other, platform, close, NoEventMask);
+  XEvent unmap{};
+  unmap.xunmap.type = UnmapNotify;
+  unmap.xunmap.event = SaverWindow(platform);
+  unmap.xunmap.window = SaverWindow(platform);
+  SendToSaver(other, platform, unmap, StructureNotifyMask);
   XCloseDisplay(other);
-  const std::optional<WindowEvent> first = platform.PeekMessage();
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->kind, WindowEvent::Kind::KeyDown);
-  EXPECT_EQ(first->KeyCode, 24);
-  const std::optional<WindowEvent> second = platform.PeekMessage();
-  ASSERT_TRUE(second);
-  EXPECT_EQ(second->kind, WindowEvent::Kind::Close);
-  EXPECT_FALSE(platform.PeekMessage());
+  EXPECT_EQ(platform.PeekMessage(), std::nullopt);
+  EXPECT_EQ(platform.PeekMessage(), std::nullopt);
+}
+
+// What a stand-in for the DPMS query answers, and how often it was asked.
+std::optional<bool> powerAnswer;
+int powerQuestions = 0;
+std::optional<bool> StandInPower(Display* /*display*/) {
+  ++powerQuestions;
+  return powerAnswer;
+}
+
+// The monitors' power is asked at most once a second, from the first call
+// on; a server without DPMS is never asked again and counts as on.
+TEST(DisplayPower, AsksOnceASecondAndCountsNoDpmsAsOn) {
+  powerQuestions = 0;
+  powerAnswer = false;
+  DisplayPower power(StandInPower);
+  EXPECT_TRUE(power.Off(nullptr, 4294967000u));
+  powerAnswer = true;
+  EXPECT_TRUE(power.Off(nullptr, 4294967000u + 999));  // across the clock's wrap
+  EXPECT_EQ(powerQuestions, 1);
+  EXPECT_FALSE(power.Off(nullptr, 4294967000u + kPowerCheckMilliseconds));
+  EXPECT_EQ(powerQuestions, 2);
+  powerAnswer = std::nullopt;
+  EXPECT_FALSE(power.Off(nullptr, 10000));
+  EXPECT_FALSE(power.Off(nullptr, 20000));
+  EXPECT_EQ(powerQuestions, 3);
+}
+
+// The backend with a stand-in for the DPMS query: while the monitors are
+// off, nothing of the surface is seen (so no frame is drawn); once they are
+// on again, the next pump after the next question says so. Without DPMS the
+// surface is seen.
+TEST_F(OnDisplay, NothingIsSeenWhileTheMonitorsAreOff) {
+  {
+    X11Platform platform = MakePlatform({"tovarin", "/s"});
+    powerAnswer = false;
+    platform.UsePowerQuery(StandInPower);
+    platform.CreateSaverWindow();
+    while (platform.PeekMessage()) {
+    }
+    EXPECT_FALSE(platform.SurfaceVisible());
+    powerAnswer = true;
+    while (platform.PeekMessage()) {
+    }
+    EXPECT_FALSE(platform.SurfaceVisible()) << "asked again before a second had passed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPowerCheckMilliseconds + 50));
+    while (platform.PeekMessage()) {
+    }
+    EXPECT_TRUE(platform.SurfaceVisible());
+  }
+  // One saver at a time on a server: the one above has gone.
+  X11Platform without = MakePlatform({"tovarin", "/s"});
+  powerAnswer = std::nullopt;
+  without.UsePowerQuery(StandInPower);
+  without.CreateSaverWindow();
+  while (without.PeekMessage()) {
+  }
+  EXPECT_TRUE(without.SurfaceVisible());
 }
 
 // The pump hands out every message of a queue read, without a Resize.

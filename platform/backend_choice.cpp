@@ -1,0 +1,22 @@
+#include "platform/backend_choice.h"
+
+#include <string_view>
+
+namespace tovarin {
+
+Backend ChooseBackend(const char* forced, const char* waylandDisplay, const char* hostWindow,
+                      std::string& refusal) {
+  refusal.clear();
+  if (hostWindow != nullptr) return Backend::X11;
+  if (forced != nullptr && *forced != '\0') {
+    const std::string_view value(forced);
+    if (value == "x11") return Backend::X11;
+    if (value == "wayland") return Backend::Wayland;
+    refusal = std::string(kBackendVariable) + " is \"" + std::string(value) + "\": it must be x11 or wayland";
+    return Backend::X11;
+  }
+  if (waylandDisplay != nullptr && *waylandDisplay != '\0') return Backend::Wayland;
+  return Backend::X11;
+}
+
+}  // namespace tovarin
