@@ -10,7 +10,7 @@ import unittest
 import harness
 from harness import paint_root, region
 from harness import wine as wh
-from test_saver import SETTLE, START, colour_counts
+from test_saver import SETTLE, START, colour_counts, model_shown
 
 # The root window's colour: the live desktop, which the saver must hide.
 DESKTOP = (255, 0, 255)
@@ -30,12 +30,6 @@ def start_saver(test, where, pointer):
     window = where.x.wait_for_window("Form1", timeout=wh.TIMEOUT, program=program)
     harness.wait_until(lambda: model_shown(colour_counts(where.x)), wh.TIMEOUT, "the model", interval=0.2)
     return program, window
-
-
-def model_shown(counts):
-    """True when colour counts show the model: lit pixels, some of them in
-    its colours (which its light and its pulse make brighter or darker)."""
-    return counts["lit"] > 200 and counts["red"] + counts["green"] + counts["blue"] > 50
 
 
 def geometry(window):
@@ -64,9 +58,14 @@ class TwoMonitors(unittest.TestCase):
         left, right = harness.TwoHeads.HEADS
         program, window = start_saver(self, where, pointer=(790, 300))
         self.assertEqual(geometry(window), (0, 0, 1600, 600))
+        # At least eight shots, and on until one shows the model on the
+        # primary monitor (it bobs and pulses: a shot may catch it small).
         drawn_on_primary = False
-        for _shot in range(8):
+        shots = 0
+        deadline = time.monotonic() + wh.TIMEOUT
+        while shots < 8 or not drawn_on_primary and time.monotonic() < deadline:
             shot = where.x.pixels()
+            shots += 1
             self.assertNotIn(DESKTOP, set(region(shot, *left)) | set(region(shot, *right)))
             self.assertLessEqual(set(region(shot, *right)), EMPTY, "the second monitor is black")
             drawn_on_primary = drawn_on_primary or model_shown(colour_counts(where.x, left, shot))
