@@ -17,8 +17,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # their own, which CMAKE_PREFIX_PATH names; that prefix is searched as is.
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
-# Programs run on the build machine under Wine (the unit tests, for CTest).
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Programs run on the build machine under Wine (the unit tests, for CTest),
+# with the address layout fixed: Debian's Wine has no preloader to keep the
+# low addresses free, and with the layout randomised a program's heap now and
+# then lies where Wine maps the shared user data (0x7ffe0000), and the
+# program ends at once with code 1.
+set(CMAKE_CROSSCOMPILING_EMULATOR setarch -R wine)
 
 # Every program links the C and C++ runtimes in statically, so that it runs
 # with no DLL beyond Windows' own (the saver, and the tests under Wine).

@@ -26,7 +26,7 @@ class Saver(unittest.TestCase):
         program = wh.session().start(wh.SCR, *(args or ("/s",)))
         self.addCleanup(program.kill)
         window = x.wait_for_window("Form1", timeout=wh.TIMEOUT, program=program)
-        harness.wait_until(lambda: model_pixels(x) > 200, wh.TIMEOUT, "the model to be drawn", interval=0.2)
+        harness.wait_until(lambda: model_shown(colour_counts(x)), wh.TIMEOUT, "the model to be drawn", interval=0.2)
         return program, window
 
     def assert_keeps_running(self, program):
@@ -45,16 +45,25 @@ class Saver(unittest.TestCase):
         covering = [(w.x, w.y, w.width, w.height) for w in x.mapped_windows("Form1")]
         self.assertEqual(covering, [(0, 0, *harness.SCREEN)])
         self.assertEqual([w.name for w in x.mapped_windows() if w.name in ("Form1", "Tovarin")], ["Form1"])
-        wh.screenshot("saver.png")
         # The pointer over the window is the saver's own cursor: 32 x 32,
         # every pixel transparent.
         width, height, argb = x.cursor_image()
         self.assertEqual((width, height), (32, 32))
         self.assertEqual({pixel >> 24 for pixel in argb}, {0})
-        colours = colour_counts(x)
-        self.assertGreater(colours["green"], 50, colours)  # the squashed cube
-        self.assertGreater(colours["red"], 20, colours)    # the wire cube's edges
-        self.assertGreater(colours["blue"], 50, colours)   # the octahedron
+        # The model in all its colours in one frame: the squashed cube
+        # (green), the wire cube's edges (red) and the octahedron (blue). It
+        # bobs and pulses, so that one frame shows little of a colour and
+        # the next much: a frame with all three is waited for.
+        seen = []
+
+        def all_colours():
+            seen[:] = [colour_counts(x)]
+            return seen[0]["green"] > 50 and seen[0]["red"] > 20 and seen[0]["blue"] > 50
+        try:
+            harness.wait_until(all_colours, wh.TIMEOUT, "the model in its three colours", interval=0.1)
+        except AssertionError as error:
+            raise AssertionError(f"{error}; the last frame: {seen}") from None
+        wh.screenshot("saver.png")
         self.assert_keeps_running(program)
         x.key("a")
         self.assert_ends(program)
@@ -147,9 +156,12 @@ def colour_counts(x, rect=None, shot=None):
     return counts
 
 
-def model_pixels(x):
-    """How many pixels of the screen are not black."""
-    return colour_counts(x)["lit"]
+def model_shown(counts):
+    """True when colour counts show the model: lit pixels, some of them in
+    its colours (which its light and its pulse make brighter or darker). The
+    window's grey background, shown before the first frame, is lit but in
+    none of them."""
+    return counts["lit"] > 200 and counts["red"] + counts["green"] + counts["blue"] > 50
 
 
 if __name__ == "__main__":

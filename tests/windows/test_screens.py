@@ -10,7 +10,7 @@ import unittest
 import harness
 from harness import paint_root, region
 from harness import wine as wh
-from test_saver import SETTLE, START, colour_counts
+from test_saver import SETTLE, START, colour_counts, model_shown
 
 # The root window's colour: the live desktop, which the saver must hide.
 DESKTOP = (255, 0, 255)
@@ -30,12 +30,6 @@ def start_saver(test, where, pointer):
     window = where.x.wait_for_window("Form1", timeout=wh.TIMEOUT, program=program)
     harness.wait_until(lambda: model_shown(colour_counts(where.x)), wh.TIMEOUT, "the model", interval=0.2)
     return program, window
-
-
-def model_shown(counts):
-    """True when colour counts show the model: lit pixels, some of them in
-    its colours (which its light and its pulse make brighter or darker)."""
-    return counts["lit"] > 200 and counts["red"] + counts["green"] + counts["blue"] > 50
 
 
 def geometry(window):
@@ -64,9 +58,14 @@ class TwoMonitors(unittest.TestCase):
         left, right = harness.TwoHeads.HEADS
         program, window = start_saver(self, where, pointer=(790, 300))
         self.assertEqual(geometry(window), (0, 0, 1600, 600))
+        # At least eight shots, and on until one shows the model on the
+        # primary monitor (it bobs and pulses: a shot may catch it small).
         drawn_on_primary = False
-        for _shot in range(8):
+        shots = 0
+        deadline = time.monotonic() + wh.TIMEOUT
+        while shots < 8 or not drawn_on_primary and time.monotonic() < deadline:
             shot = where.x.pixels()
+            shots += 1
             self.assertNotIn(DESKTOP, set(region(shot, *left)) | set(region(shot, *right)))
             self.assertLessEqual(set(region(shot, *right)), EMPTY, "the second monitor is black")
             drawn_on_primary = drawn_on_primary or model_shown(colour_counts(where.x, left, shot))
@@ -116,7 +115,11 @@ class Foreground(unittest.TestCase):
     # until a key.
     def test_start_over_another_program_is_no_loss(self):
         self.notepad()
-        harness.wait_until(self.notepad_windows, wh.TIMEOUT, "notepad's window", interval=0.2)
+        shown = harness.wait_until(self.notepad_windows, wh.TIMEOUT, "notepad's window", interval=0.2)
+        # Mapped is not yet in front: the saver starts once notepad has the
+        # keyboard, so that notepad's own activation cannot come after it.
+        harness.wait_until(lambda: wh.session().x.focus() in {w.id for w in shown}, wh.TIMEOUT,
+                           "notepad to have the keyboard", interval=0.2)
         saver, _window = start_saver(self, wh.session(), START)
         time.sleep(SETTLE)
         self.assertTrue(saver.running(), "the saver ended at its own start")
@@ -186,7 +189,7 @@ class DisplayChange(unittest.TestCase):
         self.assertEqual(geometry(window), (0, 0, 640, 480))
         self.change_mode(*harness.SCREEN)
         harness.wait_until(lambda: [geometry(w) for w in x.mapped_windows("Form1")] == [(0, 0, *harness.SCREEN)],
-                           10, "the window over the new screen", interval=0.2)
+                           wh.TIMEOUT, "the window over the new screen", interval=0.2)
         # The old client area, 640 x 480 at the surface's lower left corner;
         # what lies right of or above it (a few pixels off for the lines'
         # width) shows the model only under the new view.
@@ -196,7 +199,7 @@ class DisplayChange(unittest.TestCase):
         def model_beyond():
             counts = [colour_counts(x, rect) for rect in beyond]
             return sum(c["red"] + c["green"] + c["blue"] for c in counts) > 50
-        harness.wait_until(model_beyond, 15, "the model drawn beyond the old client area", interval=0.2)
+        harness.wait_until(model_beyond, wh.TIMEOUT, "the model drawn beyond the old client area", interval=0.2)
         wh.screenshot("display-change.png")
         time.sleep(SETTLE)
         self.assertTrue(program.running(), "the display change ended the saver")

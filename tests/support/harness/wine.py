@@ -15,11 +15,21 @@ gets "Managed" = "N" in HKCU\\Software\\Wine\\X11 Driver (without a window
 manager Wine otherwise waits 2 s on every window that closes) and a font
 replacement for "MS UI Gothic" to an installed Japanese font (else the
 Japanese texts show as boxes). Every wait is bounded.
+
+Every program that the harness's process starts from its first session on
+(Wine's, and the tests' own calls of wine) starts with its address layout
+fixed, as `setarch -R` starts one (fixed_address_layout()): Debian's Wine has
+no preloader to keep the low addresses free, and with the layout randomised
+a program's heap now and then lies where Wine maps the shared user data, at
+0x7ffe0000; that program then ends at once with code 1 and, under
+WINEDEBUG=-all, without a word ("failed to map the shared user data").
 """
 import atexit
+import ctypes
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -42,6 +52,31 @@ TIMEOUT = 60.0
 JAPANESE_FONT = "IPAGothic"
 
 _session = None
+
+# personality(2): the flag that starts programs without address space layout
+# randomisation, and the request that only reads the process's personality.
+ADDR_NO_RANDOMIZE = 0x0040000
+PERSONALITY_QUERY = 0xFFFFFFFF
+_layout_refused = False
+
+
+def fixed_address_layout():
+    """Has every program that this process starts from now on run with its
+    address layout fixed (the personality flag ADDR_NO_RANDOMIZE, which
+    children inherit). Where the system refuses the flag, says so once on
+    standard error: the tests still run, but a Wine program may then fail to
+    start now and then."""
+    global _layout_refused
+    libc = ctypes.CDLL(None, use_errno=True)
+    current = libc.personality(ctypes.c_ulong(PERSONALITY_QUERY))
+    if current != -1 and current & ADDR_NO_RANDOMIZE:
+        return
+    if current == -1 or libc.personality(ctypes.c_ulong(current | ADDR_NO_RANDOMIZE)) == -1:
+        error = ctypes.get_errno()
+        if not _layout_refused:
+            print(f"harness: the address layout of Wine's programs stays randomised: {os.strerror(error)}",
+                  file=sys.stderr)
+        _layout_refused = True
 
 
 class WineProgram:
@@ -87,6 +122,7 @@ class WineSession:
     prefix's further values for the tests, as (key, name, value)."""
 
     def __init__(self, extra_args=(), server=None, registry=()):
+        fixed_address_layout()
         self.x = server or xserver.XServer(extra_args=["-noreset", *extra_args])
         self.prefix = tempfile.mkdtemp(prefix="tovarin-wine-")
         self.env = dict(self.x.env, WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEARCH="win64",

@@ -197,8 +197,32 @@ class XServer(Closing):
         return "Map State: IsViewable" in info
 
     def mapped_windows(self, name=None):
-        """The windows that are mapped (can be seen), optionally only those of a name."""
-        return [w for w in self.windows() if (name is None or w.name == name) and self.viewable(w)]
+        """The windows that are mapped (can be seen), optionally only those of
+        a name. Each one's place and size are read after it was seen mapped:
+        the tree of windows may be older than a window's mapping, and a
+        program that places its window while hidden and then shows it would
+        be listed at the size it had before."""
+        found = []
+        for window in self.windows():
+            if (name is None or window.name == name) and self.viewable(window):
+                now = self._placed_now(window)
+                if now is not None:
+                    found.append(now)
+        return found
+
+    def _placed_now(self, window):
+        """The window with its place on the screen and its size as they are
+        now (as xwininfo gives them: the outer corner), or None when it has
+        gone meanwhile."""
+        connection = self.connection()
+        try:
+            own = connection.create_resource_object("window", window.id)
+            geometry = own.get_geometry()
+            border = geometry.border_width
+            corner = geometry.root.translate_coords(own, -border, -border)
+        except Xlib.error.XError:
+            return None
+        return Window(window.id, window.name, corner.x, corner.y, geometry.width, geometry.height)
 
     def wait_for_window(self, name, timeout=DEFAULT_TIMEOUT, program=None):
         """The mapped window of that name, once it is there. If a
