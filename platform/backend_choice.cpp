@@ -19,4 +19,17 @@ Backend ChooseBackend(const char* forced, const char* waylandDisplay, const char
   return Backend::X11;
 }
 
+bool MayHandOverToX11(const char* forced, const char* xDisplay) {
+  const bool waylandForced = forced != nullptr && std::string_view(forced) == "wayland";
+  return !waylandForced && xDisplay != nullptr && *xDisplay != '\0';
+}
+
+Backend AfterAskingTheCompositor(Backend chosen, const char* forced, const char* xDisplay,
+                                 CompositorShells shells) {
+  if (chosen == Backend::Wayland && shells == CompositorShells::None && MayHandOverToX11(forced, xDisplay)) {
+    return Backend::X11;
+  }
+  return chosen;
+}
+
 }  // namespace tovarin

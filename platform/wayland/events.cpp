@@ -25,8 +25,12 @@ const wl_seat_listener kSeatListener = {OnSeatCapabilities, OnSeatName};
 
 // The map comes as a file descriptor that the saver closes unread.
 void OnKeymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { close(fd); }
-void OnKeyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
-void OnKeyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+void OnKeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
+  Input(data).OnKeyboardFocus(surface, true);
+}
+void OnKeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface) {
+  Input(data).OnKeyboardFocus(surface, false);
+}
 void OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
   Input(data).OnKey(key, state);
 }
@@ -130,6 +134,12 @@ void SeatInput::OnKey(std::uint32_t key, std::uint32_t state) {
 
 void SeatInput::OnModifiers(std::uint32_t depressed, std::uint32_t latched) {
   shift_ = ShiftFromWayland(depressed, latched);
+}
+
+// Only the saver's own surfaces count; a surface already gone is null here.
+void SeatInput::OnKeyboardFocus(wl_surface* surface, bool entered) {
+  if (surface == nullptr || !places_.outputOf(surface) || !places_.keyboardHeld) return;
+  places_.keyboardHeld(entered);
 }
 
 // An entering pointer gets no image and tells where it is; a motion tells

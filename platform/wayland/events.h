@@ -45,6 +45,9 @@ class SeatInput {
   struct Places {
     std::function<std::optional<OutputLayout>(wl_surface*)> outputOf;
     std::function<std::optional<OutputLayout>()> drawing;
+    // The keyboard left the saver's surfaces for another client (false; a
+    // locker took it) or came back (true).
+    std::function<void(bool)> keyboardHeld;
   };
   SeatInput(wl_seat* seat, std::deque<WindowEvent>& events, Places places);
   ~SeatInput();
@@ -55,6 +58,7 @@ class SeatInput {
   void OnCapabilities(std::uint32_t capabilities);
   void OnKey(std::uint32_t key, std::uint32_t state);
   void OnModifiers(std::uint32_t depressed, std::uint32_t latched);
+  void OnKeyboardFocus(wl_surface* surface, bool entered);
   void OnPointerAt(std::uint32_t serial, wl_surface* surface, double x, double y, bool entered);
   void OnPointerLeft(wl_surface* surface);
   void OnButton(std::uint32_t button, std::uint32_t state);

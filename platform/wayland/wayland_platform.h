@@ -14,11 +14,17 @@
 //    and exit code 1
 //  - window (window.h): a layer surface per output on the overlay layer, or
 //    a fullscreen xdg-shell toplevel per output where the compositor has no
-//    layer-shell; the model on one output, the others black; outputs that
+//    layer-shell; the model on the compositor's current output (the
+//    drawing layer surface made for no output, placed where it enters),
+//    the others black; outputs that
 //    come and go while it runs (the model moves when its output goes, the
 //    saver ends when none is left); the output's buffer scale
 //  - events (events.h): any key, the pointer's position in the drawing
 //    surface's coordinates; a toplevel that the compositor closes
+//  - a locker started later: while the keyboard is away from the saver's
+//    surfaces (swaylock without ext-session-lock takes it from its own
+//    overlay surface), they stand on the top layer, under the locker; back
+//    on the overlay when the keyboard returns, after the unlock
 //  - pixel format and context (context.h): EGL's opaque config closest to
 //    the request, desktop OpenGL; 0 where there is no EGL or no desktop
 //    OpenGL (the window is then never shown)
@@ -32,13 +38,15 @@
 //  - GLUT's display: none; no X connection is ever opened, so GLUT is left
 //    alone (its shapes are not drawn)
 //
+//  - a compositor with neither layer-shell nor xdg-shell: the program asks
+//    before it chooses (shell_probe.h) and runs on X11 where DISPLAY is set;
+//    otherwise this backend ends with one line and exit code 1
+//
 // Not supported:
-//  - falling back to X11 from within: a compositor with neither layer-shell
-//    nor xdg-shell is one line and exit code 1 (TOVARIN_BACKEND=x11 runs the
-//    saver through Xwayland there)
 //  - a host's window (XSCREENSAVER_WINDOW): hosts are X11's, so a saver
 //    under one always runs on the X11 backend
-//  - ext-session-lock: a locker started later stands above the saver
+//  - ext-session-lock for the saver itself: a locker started later
+//    stands above the saver (a session lock is above every layer)
 #pragma once
 
 #include <EGL/egl.h>

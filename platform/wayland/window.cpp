@@ -144,6 +144,12 @@ const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevel
 void OnFrameDone(void* data, wl_callback*, std::uint32_t) { Window(data).OnFrameDone(); }
 const wl_callback_listener kFrameListener = {OnFrameDone};
 
+void OnSurfaceEnter(void* data, wl_surface* surface, wl_output* output) {
+  Window(data).OnSurfaceEntered(surface, output);
+}
+void OnSurfaceLeave(void*, wl_surface*, wl_output*) {}
+const wl_surface_listener kSurfaceListener = {OnSurfaceEnter, OnSurfaceLeave};
+
 // A buffer of black pixels (zeroes, XRGB), width by height; null where no
 // memory can be had.
 wl_buffer* BlackBuffer(wl_shm* shm, int width, int height) {
@@ -187,6 +193,17 @@ SaverWindow::SaverWindow(wl_display* display, std::deque<WindowEvent>& events,
     }
   }
   RoundTrip(display_);
+  const bool anyOutput =
+      std::any_of(outputs_.begin(), outputs_.end(),
+                  [](const std::unique_ptr<WaylandOutput>& output) { return output->layout.ready; });
+  if (anyOutput && layerShell_ != nullptr) {
+    // The drawing surface for no output: the compositor puts it on its
+    // current one. The black surfaces wait until it says which.
+    unplaced_ = std::make_unique<WaylandOutput>();
+    unplaced_->window = this;
+    Cover(*unplaced_);
+    wl_surface_add_listener(unplaced_->surface, &kSurfaceListener, this);
+  }
   Update();
   if (Drawing() == nullptr) EndWithLine("the Wayland compositor has no output to cover");
   // The drawing surface's first size, from its first configure.
@@ -200,6 +217,7 @@ SaverWindow::SaverWindow(wl_display* display, std::deque<WindowEvent>& events,
 
 SaverWindow::~SaverWindow() {
   if (frame_ != nullptr) wl_callback_destroy(frame_);
+  if (unplaced_) LetGo(*unplaced_);
   for (const auto& output : outputs_) LetGo(*output);
   seat_.reset();
 }
@@ -234,6 +252,7 @@ void SaverWindow::OnGlobal(wl_registry* registry, std::uint32_t name, const char
       if (drawing == nullptr) return std::nullopt;
       return drawing->layout;
     };
+    places.keyboardHeld = [this](bool held) { OnKeyboardHeld(held); };
     seat_ = std::make_unique<SeatInput>(seat, events_, std::move(places));
   } else if (kind == wl_output_interface.name && version >= 2) {
     auto output = std::make_unique<WaylandOutput>();
@@ -260,6 +279,33 @@ void SaverWindow::OnGlobalRemoved(std::uint32_t name) {
 void SaverWindow::OnFrameDone() {
   if (frame_ != nullptr) wl_callback_destroy(frame_);
   frame_ = nullptr;
+  gate_.Answered();
+}
+
+// A locker that stands on the overlay layer too (swaylock on a compositor
+// without ext-session-lock) takes the keyboard when it starts; where the
+// compositor keeps the older overlay surface on top, it would be hidden
+// under the saver. So while the keyboard is away, the saver's surfaces are
+// on the top layer (still over panels' windows, under the overlay), and back
+// on the overlay once the keyboard returns.
+void SaverWindow::OnKeyboardHeld(bool held) {
+  if (layerShell_ == nullptr || underLocker_ == !held) return;
+  underLocker_ = !held;
+  const std::uint32_t layer = held ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_TOP;
+  const auto move = [layer](WaylandOutput& output) {
+    if (output.layer == nullptr ||
+        zwlr_layer_surface_v1_get_version(output.layer) < ZWLR_LAYER_SURFACE_V1_SET_LAYER_SINCE_VERSION) {
+      return;
+    }
+    zwlr_layer_surface_v1_set_layer(output.layer, layer);
+    wl_surface_commit(output.surface);
+  };
+  if (unplaced_) move(*unplaced_);
+  for (const auto& output : outputs_) move(*output);
+}
+
+void SaverWindow::OnSurfaceEntered(wl_surface* surface, wl_output* output) {
+  if (unplaced_ && surface == unplaced_->surface && entered_ == nullptr) entered_ = output;
 }
 
 void SaverWindow::OnSurfaceConfigured(WaylandOutput& output, std::uint32_t width, std::uint32_t height) {
@@ -286,18 +332,96 @@ void SaverWindow::OnSurfaceClosed(WaylandOutput& output) {
 
 void SaverWindow::Show() {
   shown_ = true;
+  if (unplaced_) PlaceDrawing();
   for (const auto& output : outputs_) MapBlack(*output);
   CheckConnection(display_, wl_display_flush(display_));
 }
 
+// The compositor says which output a surface is on once it is mapped: the
+// drawing surface is shown black (its first frame replaces that), and the
+// output that it enters draws. A compositor that does not say within a few
+// round trips has it on the output of its size, else on the first one.
+void SaverWindow::PlaceDrawing() {
+  WaylandOutput& unplaced = *unplaced_;
+  if (unplaced.configured) {
+    const int width = BufferPixels(unplaced.width, 1);
+    const int height = BufferPixels(unplaced.height, 1);
+    unplaced.black = BlackBuffer(shm_, width, height);
+    if (unplaced.black != nullptr) {
+      unplaced.blackWidth = width;
+      unplaced.blackHeight = height;
+      wl_surface_attach(unplaced.surface, unplaced.black, 0, 0);
+      wl_surface_damage(unplaced.surface, 0, 0, unplaced.width, unplaced.height);
+      wl_surface_commit(unplaced.surface);
+    }
+  }
+  for (int round = 0; round < 4 && entered_ == nullptr && !unplaced.closed; ++round) RoundTrip(display_);
+  WaylandOutput* target = nullptr;
+  const auto usable = [](const std::unique_ptr<WaylandOutput>& output) {
+    return output->layout.ready && !output->gone && !output->closed && output->surface == nullptr;
+  };
+  for (const auto& output : outputs_) {
+    if (usable(output) && entered_ != nullptr && output->output == entered_) target = output.get();
+  }
+  for (const auto& output : outputs_) {
+    if (target == nullptr && usable(output) && output->layout.width == unplaced.width &&
+        output->layout.height == unplaced.height) {
+      target = output.get();
+    }
+  }
+  for (const auto& output : outputs_) {
+    if (target == nullptr && usable(output)) target = output.get();
+  }
+  if (target == nullptr || unplaced.closed) {
+    // Nowhere to draw: let Update cover the outputs as they are.
+    if (releaseDrawing_) releaseDrawing_();
+    DropFrame();
+    LetGo(unplaced);
+    unplaced_.reset();
+    Update();
+    return;
+  }
+  // The surface is the target's from now on, its listener's data with it.
+  target->surface = std::exchange(unplaced.surface, nullptr);
+  target->layer = std::exchange(unplaced.layer, nullptr);
+  target->viewport = std::exchange(unplaced.viewport, nullptr);
+  target->black = std::exchange(unplaced.black, nullptr);
+  target->blackWidth = unplaced.blackWidth;
+  target->blackHeight = unplaced.blackHeight;
+  target->width = unplaced.width;
+  target->height = unplaced.height;
+  target->surfaceScale = unplaced.surfaceScale;
+  target->configured = unplaced.configured;
+  zwlr_layer_surface_v1_set_user_data(target->layer, target);
+  drawingName_ = target->layout.name;
+  unplaced_.reset();
+  // The others covered, and their black buffers mapped as they are
+  // configured.
+  Update();
+  RoundTrip(display_);
+}
+
+void SaverWindow::DropFrame() {
+  if (frame_ != nullptr) wl_callback_destroy(frame_);
+  frame_ = nullptr;
+  gate_.Reset();
+}
+
 bool SaverWindow::Update() {
+  // A drawing surface for no output that the compositor let go before it
+  // was placed: the outputs are covered one by one from now on.
+  if (unplaced_ && unplaced_->closed) {
+    if (releaseDrawing_) releaseDrawing_();
+    DropFrame();
+    LetGo(*unplaced_);
+    unplaced_.reset();
+  }
   // Outputs that went, and surfaces that the compositor let go.
   for (const auto& output : outputs_) {
     if ((output->gone || output->closed) && output->surface != nullptr) {
       if (output.get() == Drawing()) {
         if (releaseDrawing_) releaseDrawing_();
-        if (frame_ != nullptr) wl_callback_destroy(frame_);
-        frame_ = nullptr;
+        DropFrame();
         drawingName_.reset();
       }
       LetGo(*output);
@@ -321,7 +445,9 @@ bool SaverWindow::Update() {
     layout.ready = layout.ready && !output->closed;
     candidates.push_back(layout);
   }
-  if (const std::optional<std::size_t> index = DrawingOutput(candidates, drawingName_)) {
+  const std::optional<std::size_t> chosen =
+      unplaced_ ? std::nullopt : DrawingOutput(candidates, drawingName_);
+  if (const std::optional<std::size_t> index = chosen) {
     WaylandOutput& drawing = *outputs_[*index];
     if (!drawingName_ || *drawingName_ != drawing.layout.name) {
       drawingName_ = drawing.layout.name;
@@ -341,9 +467,9 @@ bool SaverWindow::Update() {
       }
     }
   }
-  // New outputs covered.
+  // New outputs covered (once the drawing surface is placed).
   for (const auto& output : outputs_) {
-    if (output->surface == nullptr && output->layout.ready && !output->closed) Cover(*output);
+    if (!unplaced_ && output->surface == nullptr && output->layout.ready && !output->closed) Cover(*output);
   }
   // The drawing surface follows its output's scale.
   if (WaylandOutput* drawing = Drawing();
@@ -361,10 +487,7 @@ bool SaverWindow::Update() {
   wl_surface* const now = DrawingSurface();
   const bool changed = now != drawingSurface_;
   drawingSurface_ = now;
-  if (changed && frame_ != nullptr) {
-    wl_callback_destroy(frame_);
-    frame_ = nullptr;
-  }
+  if (changed) DropFrame();
   return changed;
 }
 
@@ -372,11 +495,12 @@ bool SaverWindow::Update() {
 void SaverWindow::Cover(WaylandOutput& output) {
   output.surface = wl_compositor_create_surface(compositor_);
   output.surfaceScale = 1;
-  const bool drawing = drawingName_ && *drawingName_ == output.layout.name;
+  const bool drawing = &output == unplaced_.get() || (drawingName_ && *drawingName_ == output.layout.name);
   if (viewporter_ != nullptr) output.viewport = wp_viewporter_get_viewport(viewporter_, output.surface);
   if (layerShell_ != nullptr) {
-    output.layer = zwlr_layer_shell_v1_get_layer_surface(layerShell_, output.surface, output.output,
-                                                         ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kNamespace);
+    output.layer = zwlr_layer_shell_v1_get_layer_surface(
+        layerShell_, output.surface, output.output,
+        underLocker_ ? ZWLR_LAYER_SHELL_V1_LAYER_TOP : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kNamespace);
     zwlr_layer_surface_v1_add_listener(output.layer, &kLayerListener, &output);
     zwlr_layer_surface_v1_set_size(output.layer, 0, 0);
     zwlr_layer_surface_v1_set_anchor(
@@ -447,6 +571,7 @@ void SaverWindow::MapBlack(WaylandOutput& output) {
 }
 
 WaylandOutput* SaverWindow::Drawing() const {
+  if (unplaced_) return unplaced_.get();
   if (!drawingName_) return nullptr;
   for (const auto& output : outputs_) {
     if (output->layout.name == *drawingName_) return output.get();
@@ -470,6 +595,7 @@ int SaverWindow::DrawingHeight() const {
 }
 
 bool SaverWindow::HasOutputs() const {
+  if (unplaced_ && !unplaced_->closed) return true;
   return std::any_of(outputs_.begin(), outputs_.end(), [](const std::unique_ptr<WaylandOutput>& output) {
     return !output->gone && !output->closed;
   });
@@ -479,15 +605,18 @@ bool SaverWindow::TakeResize() { return std::exchange(resized_, false); }
 
 bool SaverWindow::FrameWanted() {
   wl_surface* const surface = DrawingSurface();
-  if (frame_ != nullptr || surface == nullptr) return false;
+  if (!gate_.TakeTurn(surface != nullptr)) return false;
   frame_ = wl_surface_frame(surface);
   wl_callback_add_listener(frame_, &kFrameListener, this);
   return true;
 }
 
-bool SaverWindow::FrameAnswered() const { return frame_ == nullptr && DrawingSurface() != nullptr; }
+bool SaverWindow::FrameAnswered() const { return !gate_.Awaiting() && DrawingSurface() != nullptr; }
 
 std::optional<OutputLayout> SaverWindow::LayoutOf(wl_surface* surface) const {
+  // The drawing surface before it is placed: its own coordinates are the
+  // drawing ones.
+  if (unplaced_ && unplaced_->surface == surface) return unplaced_->layout;
   for (const auto& output : outputs_) {
     if (output->surface == surface) return output->layout;
   }

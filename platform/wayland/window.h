@@ -6,10 +6,18 @@
 //    drawing one with the keyboard (exclusive interactivity)
 //  - without it (GNOME's compositor, weston): a fullscreen xdg-shell
 //    toplevel per output; with neither, one line and exit code 1
-//  - the model on the first output in the compositor's order; outputs
-//    added while the saver runs are covered at once, removed ones let go;
+//  - the model on the compositor's current output: with layer-shell the
+//    drawing surface is made for no output, so that the compositor puts it
+//    where the user is (sway: the focused output), and the output that it
+//    enters when shown is the drawing one; every other output is covered
+//    black from then on. Without layer-shell (or where the compositor never
+//    says), the first output in the compositor's order. Outputs added
+//    while the saver runs are covered at once, removed ones let go;
 //    when the drawing output goes the model moves to the next one (the view
 //    set again as after a resize), and the saver ends when none is left
+//  - while the keyboard is another client's (a locker on the overlay
+//    layer), the surfaces are on the top layer, so that the locker stands
+//    above them; on the overlay again once the keyboard is back
 //  - hidden until shown: no buffer is attached before Show, so a saver
 //    that cannot draw never covers anything
 //  - black surfaces: a small buffer stretched by wp_viewporter, or a
@@ -17,7 +25,7 @@
 //  - buffer scale: the output's, so the model is drawn in the output's
 //    own pixels
 //  - the drawing surface's frame callbacks tell whether the compositor
-//    shows it: while one is awaited, no frame is swapped
+//    shows it: while one is awaited, no frame is swapped (frame_gate.h)
 #pragma once
 
 #include <cstdint>
@@ -28,6 +36,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/wayland/frame_gate.h"
 #include "platform/wayland/screen_layout.h"
 
 struct wl_display;
@@ -36,6 +45,7 @@ struct wl_compositor;
 struct wl_shm;
 struct wl_seat;
 struct wl_surface;
+struct wl_output;
 struct wl_callback;
 struct zwlr_layer_shell_v1;
 struct xdg_wm_base;
@@ -92,11 +102,18 @@ class SaverWindow {
   void OnFrameDone();
   void OnSurfaceConfigured(WaylandOutput& output, std::uint32_t width, std::uint32_t height);
   void OnSurfaceClosed(WaylandOutput& output);
+  void OnSurfaceEntered(wl_surface* surface, wl_output* output);
+  void OnKeyboardHeld(bool held);
 
  private:
   void Cover(WaylandOutput& output);
   void LetGo(WaylandOutput& output);
   void MapBlack(WaylandOutput& output);
+  // Shows the drawing surface made for no output and learns where the
+  // compositor put it; that output draws from then on.
+  void PlaceDrawing();
+  // Drops the frame callback awaited (the drawing surface changed).
+  void DropFrame();
   WaylandOutput* Drawing() const;
   std::optional<OutputLayout> LayoutOf(wl_surface* surface) const;
 
@@ -113,9 +130,15 @@ class SaverWindow {
   std::unique_ptr<SeatInput> seat_;
   std::vector<std::unique_ptr<WaylandOutput>> outputs_;
   std::optional<std::uint32_t> drawingName_;  // the drawing output's global name
-  wl_surface* drawingSurface_ = nullptr;      // as the last Update left it
-  wl_callback* frame_ = nullptr;              // the frame callback awaited
+  // The drawing surface until the compositor says which output it is on
+  // (layer-shell only); while it is there, no other output is covered.
+  std::unique_ptr<WaylandOutput> unplaced_;
+  wl_output* entered_ = nullptr;          // the output that the unplaced surface entered
+  wl_surface* drawingSurface_ = nullptr;  // as the last Update left it
+  wl_callback* frame_ = nullptr;          // the frame callback awaited
+  FrameGate gate_;
   bool shown_ = false;
+  bool underLocker_ = false;  // the keyboard is another client's: on the top layer
   bool resized_ = false;
 };
 

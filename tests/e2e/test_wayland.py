@@ -88,6 +88,39 @@ class Sway(unittest.TestCase):
         self.assertEqual(self.lock_files(), [], "the lock file goes with the saver")
         harness.wait_until(lambda: self.sway.screenshot(first).bar_pixels() > 1000, what="the bar back")
 
+    # The model goes where the user is: with the second output focused, the
+    # drawing surface (asked for with no output, so that sway puts it on its
+    # focused one) lands there and the first output is black. The protocol's
+    # trace shows the layer surface made for no output and entering the
+    # second output.
+    def test_draws_on_the_focused_output(self):
+        second = self.sway.create_output()
+        first = self.sway.outputs()[0]
+        self.sway.swaymsg("focus", "output", second)
+        saver = self.start(extra_env={"WAYLAND_DEBUG": "client"})
+        for output in (first, second):
+            self.wait_covered(saver, output)
+        harness.wait_until(lambda: black(self.sway.screenshot(first)), what="the first output black")
+        if model_drawn_on_wayland():
+            harness.wait_until(lambda: min(self.sway.screenshot(second).model_pixels()) > 50,
+                               what="the model on the focused output")
+        for output in (first, second):
+            self.sway.screenshot(output, os.path.join(harness.OUTPUT_DIR, f"wayland-focused-{output}.ppm"))
+        self.assertTrue(black(self.sway.screenshot(first)), "the unfocused output stays black")
+        self.sway.key("a")
+        self.assertEqual(saver.wait(), 0, saver.stderr[-2000:])
+        trace = saver.stderr
+        outputs = dict(re.findall(r"get_xdg_output\(new id zxdg_output_v1@(\d+), wl_output@(\d+)\)", trace))
+        names = {outputs[xdg]: name for xdg, name in re.findall(r"zxdg_output_v1@(\d+)\.name\(\"([^\"]+)\"\)", trace)
+                 if xdg in outputs}
+        unplaced = re.findall(r"get_layer_surface\(new id zwlr_layer_surface_v1@\d+, wl_surface@(\d+), nil,", trace)
+        self.assertEqual(len(unplaced), 1, "one layer surface made for no output")
+        entered = re.findall(rf"wl_surface@{unplaced[0]}\.enter\(wl_output@(\d+)\)", trace)
+        self.assertTrue(entered, "the drawing surface entered an output")
+        self.assertEqual(names.get(entered[0]), second, names)
+        # Every other output has a layer surface of its own.
+        self.assertRegex(trace, r"get_layer_surface\(new id zwlr_layer_surface_v1@\d+, wl_surface@\d+, wl_output@\d+,")
+
     # Any key ends it, modifiers alone included.
     def test_a_key_ends_it(self):
         for key in ("a", "Shift_L", "Escape"):
@@ -184,6 +217,67 @@ class Sway(unittest.TestCase):
         self.assertGreater(answered, 5, "frames shown")
         # The drawing surface took its output's scale.
         self.assertRegex(saver.stderr, r"-> wl_surface@\d+\.set_buffer_scale\(2\)")
+
+    # swaylock started while the saver runs stands above it (the lock's own
+    # colour on the output, not the saver's black or model); the password
+    # typed unlocks, and the saver is still there and ends on a key. Under
+    # the lock sway sends no frame callbacks for the saver's surface: its
+    # protocol trace shows no frame sent for as long as the lock stood, and
+    # frames again after it.
+    def test_swaylock_stands_above_it(self):
+        harness.wayland.need("swaylock")
+        password = "tovarin-unlock-7"
+        self.user.set_password(password)
+        output = self.sway.outputs()[0]
+        # The headless seat has a keyboard only while a virtual one is
+        # there: one held for the lock's start, as a real keyboard would be
+        # (it is gone before its own key would be typed).
+        held = self.sway.popen(["wtype", "-s", "60000", "x"])
+        self.addCleanup(harness.stop, held)
+        saver = self.start(extra_env={"WAYLAND_DEBUG": "client"})
+        self.wait_covered(saver, output)
+        lock_log = tempfile.TemporaryFile()
+        self.addCleanup(lock_log.close)
+        lock = self.sway.popen(["swaylock", "-c", "00ffff"], stdout=lock_log, stderr=lock_log)
+        self.addCleanup(harness.stop, lock)
+
+        def locked():
+            if lock.poll() is not None:
+                lock_log.seek(0)
+                raise AssertionError(f"swaylock ended: {lock.returncode} {lock_log.read().decode(errors='replace')}")
+            shot = self.sway.screenshot(output)
+            return shot.count(lambda r, g, b: (r, g, b) == (0x00, 0xFF, 0xFF)) > shot.width * shot.height // 6
+        harness.wait_until(locked, what="swaylock's colour over the saver")
+        self.sway.screenshot(output, os.path.join(harness.OUTPUT_DIR, "wayland-swaylock.ppm"))
+        time.sleep(3)
+        self.assertTrue(saver.running(), "the saver goes on under the lock")
+        harness.stop(held)
+        # One virtual keyboard for the whole password, given time to reach
+        # swaylock before the first key; Escape clears what a try before
+        # left (a key lost on a loaded machine).
+        for _ in range(3):
+            code, said = self.sway.run(["wtype", "-s", "500", "-k", "Escape", "-s", "200", "-d", "30", password,
+                                        "-s", "200", "-k", "Return"])
+            self.assertEqual(code, 0, said)
+            try:
+                lock.wait(timeout=20)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+        self.assertEqual(lock.wait(timeout=20), 0, "swaylock unlocked")
+        time.sleep(1)
+        self.assertTrue(saver.running(), f"the saver is still there after the unlock: {saver.stderr}")
+        self.wait_covered(saver, output)
+        time.sleep(1)
+        self.sway.key("a")
+        self.assertEqual(saver.wait(), 0, saver.stderr[-2000:])
+        # The trace's times are milliseconds, counted modulo 10^6.
+        asked = [float(m.group(1)) for m in re.finditer(r"^\[\s*(\d+\.\d+)\]\s+-> wl_surface@\d+\.frame\(",
+                                                          saver.stderr, re.M)]
+        gaps = [((b - a) % 1e6, i) for i, (a, b) in enumerate(zip(asked, asked[1:]))]
+        longest, at = max(gaps)
+        self.assertGreater(longest, 2500, "no frame sent while the lock stood")
+        self.assertGreater(len(asked) - at, 5, "frames again after the unlock")
 
     # The compositor killed: one line, exit code 1, no lock file left.
     def test_compositor_killed(self):
@@ -324,6 +418,35 @@ class Weston(unittest.TestCase):
             self.assertRegex(trace, r"xdg_surface@\d+\.ack_configure\(\d+\)")
             self.assertRegex(trace, r"wl_surface@\d+\.attach\(wl_buffer@\d+")
             self.assertNotIn("error", trace.lower())
+
+
+class NoShell(unittest.TestCase):
+    # weston with only its own fullscreen shell: neither layer-shell nor
+    # xdg-shell. Where DISPLAY names an X server (here a private one, as
+    # a compositor's Xwayland would be), the saver hands over to X11 before
+    # anything is shown and draws the model there; asked for Wayland, or
+    # without DISPLAY, it says why in one line and exits with code 1.
+    def test_hands_over_to_x11_where_display_is_set(self):
+        with harness.UnixUser(USER) as user, harness.Weston(user, shell="fullscreen-shell.so") as weston, \
+                harness.XServer() as x:
+            wayland = {"XDG_RUNTIME_DIR": weston.runtime, "WAYLAND_DISPLAY": weston.socket}
+            saver = x.start(harness.BINARY, "/s", env=dict(x.env, **wayland))
+            width, height = harness.SCREEN
+            harness.wait_until(lambda: not saver.running() or harness.shows_model(x.connection(),
+                                                                                 (0, 0, width, height)),
+                               what="the model on the X server")
+            self.assertTrue(saver.running(), saver.stderr)
+            saver.popen.send_signal(signal.SIGTERM)
+            self.assertEqual(saver.wait(), -signal.SIGTERM, saver.stderr)
+            self.assertEqual(saver.stderr, "")
+            line = ["tovarin: the Wayland compositor offers neither layer-shell nor xdg-shell, so the saver "
+                    "cannot cover its outputs"]
+            for name, env in (("forced", dict(x.env, TOVARIN_BACKEND="wayland", **wayland)),
+                              ("no DISPLAY", {k: v for k, v in weston.env().items() if k != "DISPLAY"})):
+                with self.subTest(name):
+                    saver = x.start(harness.BINARY, "/s", env=env)
+                    self.assertEqual(saver.wait(), 1, saver.stderr)
+                    self.assertEqual(saver.stderr.splitlines(), line)
 
 
 class UnderAHost(unittest.TestCase):

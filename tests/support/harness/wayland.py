@@ -279,14 +279,17 @@ class VirtualPointer(Closing):
 
 
 class Weston(_Compositor):
-    """weston 10 headless: xdg-shell, no layer-shell."""
+    """weston 10 headless: xdg-shell, no layer-shell; with
+    shell="fullscreen-shell.so", neither (only weston's own fullscreen
+    shell)."""
 
-    def __init__(self, user):
+    def __init__(self, user, shell=None):
         need("weston")
         super().__init__(user)
         width, height = OUTPUT_MODE
+        shell_args = [f"--shell={shell}"] if shell else []
         self.process = self.popen(["weston", "--backend=headless-backend.so", f"--width={width}",
-                                   f"--height={height}", "--idle-time=0", "--no-config"],
+                                   f"--height={height}", "--idle-time=0", "--no-config", *shell_args],
                                   stdout=self.log, stderr=self.log)
         self._wait_for_socket()
 

@@ -13,6 +13,7 @@
 #include "platform/backend_choice.h"
 #include "platform/wayland/errors.h"
 #include "platform/wayland/events.h"
+#include "platform/wayland/frame_gate.h"
 #include "platform/wayland/instance.h"
 #include "platform/wayland/screen_layout.h"
 
@@ -136,6 +137,94 @@ TEST(WaylandErrors, FaultLines) {
   EXPECT_NE(
       ConnectionFaultLine(nullptr, 0, 0, ENOMEM).find("lost the connection to the Wayland compositor ("),
       std::string::npos);
+}
+
+// A compositor without a shell hands over to X11 only where DISPLAY names
+// a server and the variable does not ask for Wayland; one that has a shell,
+// or whose answer is unknown, keeps the backend chosen.
+TEST(BackendChoice, HandOverToX11WhereTheCompositorHasNoShell) {
+  struct Case {
+    Backend chosen;
+    const char* forced;
+    const char* display;
+    CompositorShells shells;
+    Backend expected;
+  } cases[] = {
+      {Backend::Wayland, nullptr, ":0", CompositorShells::None, Backend::X11},
+      {Backend::Wayland, "", ":0", CompositorShells::None, Backend::X11},
+      {Backend::Wayland, nullptr, ":0", CompositorShells::Some, Backend::Wayland},
+      {Backend::Wayland, nullptr, ":0", CompositorShells::Unknown, Backend::Wayland},
+      {Backend::Wayland, nullptr, nullptr, CompositorShells::None, Backend::Wayland},
+      {Backend::Wayland, nullptr, "", CompositorShells::None, Backend::Wayland},
+      {Backend::Wayland, "wayland", ":0", CompositorShells::None, Backend::Wayland},
+      {Backend::X11, nullptr, ":0", CompositorShells::Some, Backend::X11},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AfterAskingTheCompositor(c.chosen, c.forced, c.display, c.shells), c.expected)
+        << (c.forced ? c.forced : "-") << " " << (c.display ? c.display : "-") << " "
+        << static_cast<int>(c.shells);
+  }
+  EXPECT_TRUE(MayHandOverToX11(nullptr, ":1"));
+  EXPECT_FALSE(MayHandOverToX11("wayland", ":1"));
+  EXPECT_FALSE(MayHandOverToX11(nullptr, nullptr));
+}
+
+// A stand-in for the compositor's side of the frame callbacks: each pass
+// asks the gate; a frame swapped asks for a callback, which the stand-in
+// answers before the next pass only while it shows the surface.
+struct CallbackStandIn {
+  FrameGate gate;
+  bool shows = true;       // answers the callbacks
+  bool hasSurface = true;  // the drawing surface is there
+  int swapped = 0;
+  int asked = 0;  // callbacks asked for and not yet answered
+
+  void Passes(int count) {
+    for (int i = 0; i < count; ++i) {
+      if (shows && asked > 0) {
+        asked = 0;
+        gate.Answered();
+      }
+      if (gate.TakeTurn(hasSurface)) {
+        ++swapped;
+        ++asked;
+      }
+      EXPECT_LE(asked, 1) << "a callback asked for while one is awaited";
+    }
+  }
+};
+
+// Frames go while the compositor answers; while it withholds the callback
+// of the last frame (the surface hidden, its output off) none is sent,
+// however many passes go; its answer lets the next one go. A new drawing
+// surface drops the callback awaited; without one nothing is swapped.
+TEST(WaylandFrameGate, FramesOnlyWhileTheCompositorAnswers) {
+  CallbackStandIn compositor;
+  compositor.Passes(10);
+  EXPECT_EQ(compositor.swapped, 10);
+  compositor.shows = false;
+  compositor.Passes(1000);
+  EXPECT_EQ(compositor.swapped, 10);
+  EXPECT_TRUE(compositor.gate.Awaiting());
+  compositor.shows = true;
+  compositor.Passes(5);
+  EXPECT_EQ(compositor.swapped, 15);
+
+  // Withheld, then the surface changes: the new one gets its frame at once.
+  compositor.shows = false;
+  compositor.Passes(3);
+  EXPECT_EQ(compositor.swapped, 15);
+  compositor.gate.Reset();
+  compositor.asked = 0;
+  compositor.Passes(3);
+  EXPECT_EQ(compositor.swapped, 16);
+
+  // No drawing surface: nothing swapped, nothing awaited.
+  CallbackStandIn none;
+  none.hasSurface = false;
+  none.Passes(10);
+  EXPECT_EQ(none.swapped, 0);
+  EXPECT_FALSE(none.gate.Awaiting());
 }
 
 }  // namespace
