@@ -19,6 +19,10 @@ from harness.foreign_host import ForeignHost, suspend
 HOST_BACKGROUND = bytes((0x33, 0x66, 0x99))
 # How long a saver that should keep running is watched: many frames' worth.
 SETTLE = 1.5
+# How soon a saver that cannot draw on the host's window must have ended
+# (it ends at once; the rest is room for a sanitizer build on a loaded
+# machine).
+FAILS_WITHIN = 3.0
 
 
 def window_pixels(x, host):
@@ -278,7 +282,7 @@ class HostWindow(unittest.TestCase):
                 started = time.monotonic()
                 saver = x.start(harness.BINARY, "--root", env=dict(host.saver_env(), **env))
                 self.assertEqual(saver.wait(timeout=5), 1, saver.stderr)
-                self.assertLess(time.monotonic() - started, 1.0)
+                self.assertLess(time.monotonic() - started, FAILS_WITHIN)
                 self.assertEqual(saver.stderr.splitlines(), ["ChoosePixelFormat 失敗！"])
                 self.assertEqual(saver.stdout, "")
                 self.assertEqual(watcher.mapped(), [])

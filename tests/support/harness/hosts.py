@@ -162,9 +162,12 @@ def savers_of(user, binary, args=None):
                 continue
             with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
                 argv = [a.decode() for a in cmdline.read().split(b"\0")[1:-1]]
-            window = environment_of(pid).get("XSCREENSAVER_WINDOW")
+            environment = environment_of(pid)
         except OSError:
             continue  # it has gone
+        if not environment:
+            continue  # in the middle of its exec: read again at the next look
+        window = environment.get("XSCREENSAVER_WINDOW")
         if args is not None and argv != list(args):
             continue
         found[pid] = int(window, 0) if window else None
