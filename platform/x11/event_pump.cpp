@@ -117,9 +117,18 @@ bool NextCounting(Display* display, const Connection& from, int& budget, XEvent&
 }  // namespace
 
 // From here on Xlib leaves the events alone; it still sets aside the errors
-// of its own requests and reports them at its next round trip.
+// of its own requests and reports them at its next round trip. Xlib asks XCB
+// to set those errors aside only as it takes the socket for its requests,
+// and it has held the socket since its own requests of the opening, taken
+// while the events were still its own: until it gives the socket back, the
+// error of a request of its that waits for an answer (a window destroyed
+// under XGetWindowAttributes) would go among the events, and Xlib, finding
+// neither answer nor error, would take the connection for lost. A request
+// made through XCB takes the socket back (NoOperation: no answer, no
+// error), so that Xlib's next request takes it anew, its errors set aside.
 void TakeEventQueue(Display* display) {
   XSetEventQueueOwner(display, XCBOwnsEventQueue);
+  xcb_no_operation(XGetXCBConnection(display));
   ReadingOf(display);
 }
 

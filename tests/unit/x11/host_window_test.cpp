@@ -14,6 +14,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/x11/display.h"
+#include "platform/x11/errors.h"
+#include "platform/x11/event_pump.h"
 #include "platform/x11/x11_platform.h"
 #include "render/pixel_format_request.h"
 #include "tests/unit/x11/display_test.h"
@@ -328,6 +331,30 @@ TEST_F(HostWindowOnDisplay, WindowGoneBeforeTheContextEndsWithOneLine) {
   std::snprintf(expected, sizeof expected, "tovarin: the host's window 0x%lx is gone", window);
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), expected);
   unsetenv(kHostWindowVariable);
+}
+
+// The saver's own connection, its events handed to XCB as it opens, asks
+// about a host window that another client destroyed after the window was
+// inspected: the first request about it, one that waits for its answer,
+// ends the program with the window's one line, never as a lost connection
+// (its error is the answer, not an event).
+TEST_F(HostWindowOnDisplay, WindowGoneBeforeTheFirstRequestEndsWithOneLine) {
+  const Window window = MakeWindow(0, 0, 64, 48, false, 0);
+  XDestroyWindow(display_, window);
+  XSync(display_, False);
+  const auto run = [window] {
+    InstallXErrorPath();
+    Display* own = OpenXDisplay(nullptr);
+    if (own == nullptr) std::_Exit(3);
+    TakeEventQueue(own);
+    WatchWindowLoss(static_cast<std::uint32_t>(window), WatchedWindow::Host, 0);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(own, window, &attributes);
+    std::_Exit(5);  // not reached: the answer told of the window's loss
+  };
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "^tovarin: the host's window 0x%lx is gone\n$", window);
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), expected);
 }
 
 }  // namespace
