@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -150,7 +151,8 @@ int ReadPumpEvents(Display* display, const std::function<void(const XEvent&)>& h
 }
 
 // The socket is drained whenever it has something, the events that count
-// set aside for the next pump; between, the thread waits in poll. The
+// set aside for the next pump (a pump's worth at most: then the rest of the
+// wait is slept); between, the thread waits in poll. The
 // deadline is on the monotonic clock, and the wait never ends before it.
 void WaitReadingEvents(Display* display, std::uint32_t milliseconds) {
   constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
@@ -162,10 +164,15 @@ void WaitReadingEvents(Display* display, std::uint32_t milliseconds) {
   const std::int64_t deadline = now() + static_cast<std::int64_t>(milliseconds) * kNanosecondsPerMillisecond;
   Connection& from = ReadingOf(display);
   XFlush(display);
+  constexpr auto kMostSetAside = static_cast<std::size_t>(kEventsPerPump);
   for (std::int64_t left = deadline - now(); left > 0; left = deadline - now()) {
+    // A pump's worth set aside: the rest stays with the server, unread.
+    if (from.setAside.size() >= kMostSetAside) break;
     int budget = kEventsPerPump;
     XEvent next;
-    while (NextCounting(display, from, budget, next)) from.setAside.push_back(next);
+    while (from.setAside.size() < kMostSetAside && NextCounting(display, from, budget, next)) {
+      from.setAside.push_back(next);
+    }
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
     const auto wait = static_cast<int>((left + kNanosecondsPerMillisecond - 1) / kNanosecondsPerMillisecond);
     if (budget > 0 && poll(&connection, 1, wait) < 0 && errno != EINTR) break;

@@ -9,7 +9,9 @@
 //    connection, and would read on for as long as events keep coming
 //  - at most kEventsPerPump events taken from the connection per pump, in
 //    the order they came; the rest waits for the next pump, so a pump always
-//    ends and the pass goes on to its frame
+//    ends and the pass goes on to its frame. A wait sets aside at most as
+//    many events that count; beyond, it leaves the rest to the server and
+//    sleeps, so the queue kept here never grows past a pump's worth
 //  - events that another client sent (send_event set, XSendEvent) are
 //    dropped unseen and at once, input, structure and focus alike, as
 //    careful X clients treat them: only the server's own events tell what
@@ -37,8 +39,17 @@ union _XEvent;
 
 namespace tovarin {
 
-// The most events that one pump takes from the connection.
-inline constexpr int kEventsPerPump = 1 << 20;
+// The most events that one pump takes from the connection, and the most
+// that a wait sets aside for the next pump. Reading and dropping a sent
+// event costs some 0.1 to 0.2 us, a real one converted by Xlib about 0.2 us,
+// and six times that in a sanitizer build (a pump of a million took 1.2 s
+// there, with no frame meanwhile). A full pump of this many takes some 7 ms,
+// or some 40 ms in a sanitizer build, under one pass of the saver (50 ms),
+// so the frame after it comes within a pass or two however far behind a
+// flood the connection is. The waits between the passes read on without
+// this bound (only what they set aside is bounded), so a flood of sent
+// events is still drained as fast as it comes.
+inline constexpr int kEventsPerPump = 1 << 15;
 
 // Hands the display's events to XCB, to be read here only. Called once,
 // right after the display is opened, before any event is read.
