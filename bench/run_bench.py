@@ -30,7 +30,6 @@ import random
 import select
 import shutil
 import signal
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -39,6 +38,7 @@ import time
 import unittest
 
 import harness  # tests/support: the private X servers, /proc readings, stop()
+from harness.figures import BenchError, fmt, median, now_ns, parse_report, ratio, sleep_until
 import wayland_bench  # bench/: the rows on Wayland, on a headless sway
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -72,31 +72,7 @@ def _on_signal(signum, _frame):
     sys.exit(128 + signum)
 
 
-def now_ns():
-    """CLOCK_MONOTONIC, the clock that the programs' swap reports use."""
-    return time.clock_gettime_ns(time.CLOCK_MONOTONIC)
-
-
-class BenchError(RuntimeError):
-    """A run that could not be measured: the message says which and why."""
-
-
 # --- Pure figures, tested by --self-test ---------------------------------------
-
-
-def parse_report(text):
-    """The swap report of a program: (swaps, [swap times in ns])."""
-    lines = text.split()
-    try:
-        if len(lines) < 4 or lines[0] != "swaps" or lines[2] != "kept":
-            raise ValueError
-        swaps, kept = int(lines[1]), int(lines[3])
-        times = [int(word) for word in lines[4:]]
-    except ValueError:
-        raise BenchError("the swap report is malformed") from None
-    if len(times) != kept or kept > swaps:
-        raise BenchError("the swap report is cut short")
-    return swaps, times
 
 
 def swaps_between(times, start_ns, end_ns):
@@ -158,17 +134,6 @@ def sockets(fd_targets):
     return sum(1 for target in fd_targets if target.startswith("socket:"))
 
 
-def median(values):
-    values = [v for v in values if v == v]  # NaN never counts
-    return statistics.median(values) if values else float("nan")
-
-
-def ratio(ours, base):
-    if base != base or ours != ours or base == 0:
-        return float("nan")
-    return ours / base
-
-
 # Each goal: a check of (ours, baseline) that says whether it is met.
 def goal_frame_rate(ours, _base):
     return 19.8 <= ours <= 20.0
@@ -197,12 +162,6 @@ def goal_plus(margin):
 def goal_tie_or_better(ours, base):
     """At most the other figure, in the whole milliseconds the row shows: a tie counts."""
     return round(ours) <= round(base)
-
-
-def fmt(value, digits):
-    if value is None or value != value:
-        return "-"
-    return f"{value:.{digits}f}"
 
 
 def table_row(figure, goal, base, ours, digits, check, show_ratio=True):
@@ -389,12 +348,6 @@ class Running:
                 return parse_report(f.read())
         except FileNotFoundError:
             raise BenchError(f"no swap report from {self.log}") from None
-
-
-def sleep_until(deadline_ns):
-    left = (deadline_ns - now_ns()) / 1e9
-    if left > 0:
-        time.sleep(left)
 
 
 # --- The runs ------------------------------------------------------------------

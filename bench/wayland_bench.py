@@ -25,15 +25,15 @@ import argparse
 import os
 import select
 import socket
-import statistics
 import subprocess
 import sys
 import tempfile
 import threading
-import time
 import unittest
 
 import harness  # tests/support: the Unix user, sway, stop()
+from harness.figures import BenchError as WaylandBenchError
+from harness.figures import fmt, median, now_ns, parse_report, ratio, sleep_until
 
 # The output's size for every row.
 SIZE = (1920, 1080)
@@ -45,30 +45,7 @@ X_SOCKET_DIR = "/tmp/.X11-unix"
 TRAP_DISPLAYS = range(640, 720)
 
 
-class WaylandBenchError(RuntimeError):
-    """A run that could not be measured: the message says which and why."""
-
-
-def now_ns():
-    return time.clock_gettime_ns(time.CLOCK_MONOTONIC)
-
-
 # --- Pure figures, tested by --self-test ---------------------------------------
-
-
-def parse_report(text):
-    """A program's swap report: (swaps, [swap times in ns])."""
-    words = text.split()
-    try:
-        if len(words) < 4 or words[0] != "swaps" or words[2] != "kept":
-            raise ValueError
-        swaps, kept = int(words[1]), int(words[3])
-        times = [int(word) for word in words[4:]]
-    except ValueError:
-        raise WaylandBenchError("the swap report is malformed") from None
-    if len(times) != kept or kept > swaps:
-        raise WaylandBenchError("the swap report is cut short")
-    return swaps, times
 
 
 def socket_inodes(fd_targets):
@@ -113,23 +90,6 @@ def ss_peers(ss_text):
 def x_servers(processes):
     """Which of (pid, command name) are X servers: Xwayland or another."""
     return [pid for pid, name in processes if name in ("Xwayland", "Xvfb", "Xorg", "X")]
-
-
-def median(values):
-    values = [v for v in values if v == v]
-    return statistics.median(values) if values else float("nan")
-
-
-def ratio(ours, base):
-    if base != base or ours != ours or base == 0:
-        return float("nan")
-    return ours / base
-
-
-def fmt(value, digits):
-    if value is None or value != value:
-        return "-"
-    return f"{value:.{digits}f}"
 
 
 def row(figure, goal, base, ours, digits, check):
@@ -302,12 +262,6 @@ class Running:
     def close(self):
         harness.stop(self.proc, grace=2)
         os.close(self.pidfd)
-
-
-def sleep_until(deadline_ns):
-    left = (deadline_ns - now_ns()) / 1e9
-    if left > 0:
-        time.sleep(left)
 
 
 def unix_peers_of(inodes):

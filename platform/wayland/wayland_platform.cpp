@@ -22,19 +22,6 @@ namespace tovarin {
 
 namespace {
 
-// Writes text to standard error as it would stand in a box, one line per line.
-void WriteToStandardError(std::string_view text) {
-  std::string lines;
-  lines.reserve(text.size() + 1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    lines += text[i];
-  }
-  lines += '\n';
-  std::fwrite(lines.data(), 1, lines.size(), stderr);
-  std::fflush(stderr);
-}
-
 // libwayland's messages go nowhere: each fault has the saver's own line.
 void IgnoreWaylandLog(const char* /*format*/, va_list /*arguments*/) {}
 
@@ -82,7 +69,7 @@ void WaylandPlatform::MsgBox(std::string_view text) {
   QuietEnvironment();
   const std::string failure = ShowMessageBox(kApplicationTitle, text, "wayland,x11");
   if (!failure.empty()) {
-    WriteToStandardError(text);
+    WriteBoxText(text);
     std::fprintf(stderr, "tovarin: cannot show a message box: %s\n", failure.c_str());
     failureOnStandardError_ = true;
   }

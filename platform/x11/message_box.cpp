@@ -9,6 +9,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,6 +95,18 @@ std::string ShowMessageBox(std::string_view title, std::string_view text, const 
   const std::string message(text);
   if (sdl.show(0, caption.c_str(), message.c_str(), nullptr) != 0) return sdl.error();
   return {};
+}
+
+void WriteBoxText(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size() + 1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines += text[i];
+  }
+  lines += '\n';
+  std::fwrite(lines.data(), 1, lines.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace tovarin

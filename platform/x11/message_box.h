@@ -25,4 +25,9 @@ namespace tovarin {
 // the video drivers to try, in order.
 std::string ShowMessageBox(std::string_view title, std::string_view text, const char* videoDrivers = "x11");
 
+// Writes a box's text to standard error as it would stand in the box, one
+// line per line: where no box can be shown, or under a host, whose log
+// holds it.
+void WriteBoxText(std::string_view text);
+
 }  // namespace tovarin

@@ -25,23 +25,6 @@
 
 namespace tovarin {
 
-namespace {
-
-// Writes text to standard error as it would stand in a box, one line per line.
-void WriteToStandardError(std::string_view text) {
-  std::string lines;
-  lines.reserve(text.size() + 1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    lines += text[i];
-  }
-  lines += '\n';
-  std::fwrite(lines.data(), 1, lines.size(), stderr);
-  std::fflush(stderr);
-}
-
-}  // namespace
-
 // Keeps the argument text; nothing touches the display until it is needed.
 // The standard descriptors are open before anything opens a file
 // (standard_descriptors.h); the signals that end a saver work whatever the
@@ -118,17 +101,17 @@ int X11Platform::ExitCode() const { return failureOnStandardError_ ? 1 : 0; }
 // cannot draw, the program's end is a failure.
 void X11Platform::MsgBox(std::string_view text) {
   if (hostValue_) {
-    WriteToStandardError(text);
+    WriteBoxText(text);
     if (noSurface_) failureOnStandardError_ = true;
     return;
   }
   if (!OpenDisplay()) {
-    WriteToStandardError(text);
+    WriteBoxText(text);
     EndWithoutDisplay();
   }
   const std::string failure = ShowMessageBox(kApplicationTitle, text);
   if (!failure.empty()) {
-    WriteToStandardError(text);
+    WriteBoxText(text);
     std::fprintf(stderr, "tovarin: cannot show a message box: %s\n", failure.c_str());
     failureOnStandardError_ = true;
   }
