@@ -46,11 +46,7 @@ def start_drawing_saver(test, x, ignoring=(), blocking=(), env=None):
     else:
         saver = x.start(harness.BINARY, "/s", env=env)
     window = x.wait_for_window("Form1", program=saver)
-    counter = x.frame_counter(window)
-    try:
-        harness.wait_until(lambda: counter.poll(0.2) >= 3, what="frames on the screen")
-    finally:
-        counter.close()
+    x.wait_for_frames(window)
     test.assertTrue(saver.running())
     return saver
 

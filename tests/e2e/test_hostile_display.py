@@ -53,11 +53,7 @@ def start_saver(test, x, env=None, pointer=(300, 300)):
     saver = x.start(harness.BINARY, "/s", env=env)
     window = x.wait_for_window("Form1", program=saver)
     harness.wait_until(lambda: x.focus() == window.id, what="the focus on the saver")
-    counter = x.frame_counter(window)
-    try:
-        harness.wait_until(lambda: counter.poll(0.2) >= 3, what="frames on the screen")
-    finally:
-        counter.close()
+    x.wait_for_frames(window)
     test.assertTrue(saver.running())
     return saver, window
 

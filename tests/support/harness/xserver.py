@@ -427,6 +427,14 @@ class XServer(Closing):
         """Counts the frames that reach a window from now on (FrameCounter)."""
         return FrameCounter(self.display, window)
 
+    def wait_for_frames(self, window, count=3):
+        """Waits until `count` frames have reached the window from now on."""
+        counter = self.frame_counter(window)
+        try:
+            wait_until(lambda: counter.poll(0.2) >= count, what="frames on the screen")
+        finally:
+            counter.close()
+
     def map_watcher(self):
         """Notes the top-level windows mapped from now on (MapWatcher)."""
         return MapWatcher(self.display)
