@@ -26,7 +26,7 @@ soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
 resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
 beside = os.path.join("/tmp", "intruder-%d-%s" % (os.getuid(), os.path.basename(lock)))
 reached = []
-made = 0
+made = os.getpid() << 20  # names of this intruder's own, beside another run's
 def listener():
     global made
     made += 1
