@@ -6,7 +6,6 @@
 #include <wayland-client.h>
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/posix/clock.h"
@@ -67,12 +66,7 @@ int WaylandPlatform::ExitCode() const { return failureOnStandardError_ ? 1 : 0; 
 // standard error where neither can show it, and the end is then a failure.
 void WaylandPlatform::MsgBox(std::string_view text) {
   QuietEnvironment();
-  const std::string failure = ShowMessageBox(kApplicationTitle, text, "wayland,x11");
-  if (!failure.empty()) {
-    WriteBoxText(text);
-    std::fprintf(stderr, "tovarin: cannot show a message box: %s\n", failure.c_str());
-    failureOnStandardError_ = true;
-  }
+  if (!ShowMessageBoxOrWrite(kApplicationTitle, text, "wayland,x11")) failureOnStandardError_ = true;
 }
 
 void WaylandPlatform::CreateSaverWindow() {

@@ -109,4 +109,12 @@ void WriteBoxText(std::string_view text) {
   std::fflush(stderr);
 }
 
+bool ShowMessageBoxOrWrite(std::string_view title, std::string_view text, const char* videoDrivers) {
+  const std::string failure = ShowMessageBox(title, text, videoDrivers);
+  if (failure.empty()) return true;
+  WriteBoxText(text);
+  std::fprintf(stderr, "tovarin: cannot show a message box: %s\n", failure.c_str());
+  return false;
+}
+
 }  // namespace tovarin

@@ -25,6 +25,11 @@ namespace tovarin {
 // the video drivers to try, in order.
 std::string ShowMessageBox(std::string_view title, std::string_view text, const char* videoDrivers = "x11");
 
+// Shows the box as ShowMessageBox does; where it cannot be shown, writes
+// its text and then the reason to standard error instead. True when the box
+// was shown.
+bool ShowMessageBoxOrWrite(std::string_view title, std::string_view text, const char* videoDrivers = "x11");
+
 // Writes a box's text to standard error as it would stand in the box, one
 // line per line: where no box can be shown, or under a host, whose log
 // holds it.

@@ -109,12 +109,7 @@ void X11Platform::MsgBox(std::string_view text) {
     WriteBoxText(text);
     EndWithoutDisplay();
   }
-  const std::string failure = ShowMessageBox(kApplicationTitle, text);
-  if (!failure.empty()) {
-    WriteBoxText(text);
-    std::fprintf(stderr, "tovarin: cannot show a message box: %s\n", failure.c_str());
-    failureOnStandardError_ = true;
-  }
+  if (!ShowMessageBoxOrWrite(kApplicationTitle, text)) failureOnStandardError_ = true;
 }
 
 // The window in the mode that the start chose.
