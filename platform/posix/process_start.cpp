@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "platform/posix/process_end.h"
+#include "platform/posix/standard_descriptors.h"
 
 namespace tovarin {
 
@@ -75,5 +76,19 @@ void IgnoreJobControlStops() {
 // A broken pipe is an error of the write that met it, not an end of the
 // program.
 void IgnoreBrokenPipes() { SetAction(SIGPIPE, SIG_IGN); }
+
+std::string StartProcess(int argc, char** argv) {
+  OpenStandardDescriptors();
+  RestoreEndingSignals();
+  RestoreChildSignal();
+  IgnoreJobControlStops();
+  IgnoreBrokenPipes();
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  return commandLine;
+}
 
 }  // namespace tovarin

@@ -5,6 +5,8 @@
 
 #include <signal.h>
 
+#include <string>
+
 namespace tovarin {
 
 // The signals that end the saver from outside: a host's SIGTERM, an
@@ -68,5 +70,11 @@ void IgnoreJobControlStops();
 // line, exit code 1) instead of killing it by a signal; the same for a
 // standard error that nobody reads any longer.
 void IgnoreBrokenPipes();
+
+// The process's start, whatever its parent handed down, as every POSIX
+// backend begins: the standard descriptors opened, then the signals above
+// set. Gives the argument text: the arguments after the program's name,
+// joined by single blanks.
+std::string StartProcess(int argc, char** argv);
 
 }  // namespace tovarin

@@ -12,7 +12,6 @@
 #include "platform/posix/process_end.h"
 #include "platform/posix/process_start.h"
 #include "platform/posix/quiet_environment.h"
-#include "platform/posix/standard_descriptors.h"
 #include "platform/wayland/errors.h"
 #include "platform/wayland/instance.h"
 #include "platform/x11/message_box.h"
@@ -28,17 +27,7 @@ void IgnoreWaylandLog(const char* /*format*/, va_list /*arguments*/) {}
 
 // Keeps the argument text; nothing touches the compositor until it is
 // needed. The process is set up as on X11.
-WaylandPlatform::WaylandPlatform(int argc, char** argv) {
-  OpenStandardDescriptors();
-  RestoreEndingSignals();
-  RestoreChildSignal();
-  IgnoreJobControlStops();
-  IgnoreBrokenPipes();
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine_ += ' ';
-    commandLine_ += argv[i];
-  }
-}
+WaylandPlatform::WaylandPlatform(int argc, char** argv) { commandLine_ = StartProcess(argc, argv); }
 
 // What Main leaves when it returns (after the about message): nothing of
 // the compositor's, which the about message never connects to.

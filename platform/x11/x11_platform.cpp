@@ -13,7 +13,6 @@
 #include "platform/posix/process_end.h"
 #include "platform/posix/process_start.h"
 #include "platform/posix/quiet_environment.h"
-#include "platform/posix/standard_descriptors.h"
 #include "platform/x11/context.h"
 #include "platform/x11/display.h"
 #include "platform/x11/errors.h"
@@ -26,23 +25,15 @@
 namespace tovarin {
 
 // Keeps the argument text; nothing touches the display until it is needed.
-// The standard descriptors are open before anything opens a file
-// (standard_descriptors.h); the signals that end a saver work whatever the
-// parent handed down, and none stops it (process_start.h); the one X error
+// The process starts as every POSIX backend's does (process_start.h: the
+// standard descriptors open before anything opens a file, the signals that
+// end a saver working whatever the parent handed down); the one X error
 // path is in place before any request. The window's mode is read here, once:
 // the host's window where XSCREENSAVER_WINDOW names one, else the saver's
 // own.
 X11Platform::X11Platform(int argc, char** argv) {
-  OpenStandardDescriptors();
-  RestoreEndingSignals();
-  RestoreChildSignal();
-  IgnoreJobControlStops();
-  IgnoreBrokenPipes();
+  commandLine_ = StartProcess(argc, argv);
   InstallXErrorPath();
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine_ += ' ';
-    commandLine_ += argv[i];
-  }
   if (const char* host = std::getenv(kHostWindowVariable)) hostValue_ = host;
 }
 

@@ -110,10 +110,11 @@ def run_once(name, args, number, env):
     return results, code
 
 
-def cpus(spec):
+def cpus(cpu_list):
+    """The CPUs of a list as taskset -c takes it (0,1 or 0-3,6)."""
     found = set()
-    for part in spec.split(","):
-        low, _, high = part.partition("-")
+    for item in cpu_list.split(","):
+        low, _, high = item.partition("-")
         found.update(range(int(low), int(high or low) + 1))
     return found
 
